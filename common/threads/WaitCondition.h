@@ -1,0 +1,23 @@
+#pragma once
+
+#include "common/threads/WatchedCount.h"
+
+namespace velora::common {
+
+/// A gate, closed at first. Any thread may close or open it; it has no owner and does not count.
+class WaitCondition : public WatchedCount
+{
+public:
+    WaitCondition() : WatchedCount(0) {}
+
+    /// Closes the gate.
+    void lock() { set(0); }
+
+    /// Opens the gate.
+    void unlock() { set(1); }
+
+    /// True as soon as it finds the gate open; false when the time ran out first.
+    bool wait(int milliseconds = kForever) { return waitAndTake(milliseconds, 0); }
+};
+
+} // namespace velora::common

@@ -1,0 +1,69 @@
+#include "common/threads/WatchedCount.h"
+
+#include "platform/core/Clock.h"
+
+#include <climits>
+
+namespace velora::common {
+
+/// Waiters are woken under this lock, so a waiter may destroy the object as soon as its wait has returned.
+class WatchedCount::Hold
+{
+public:
+    explicit Hold(WatchedCount& owner) : mutex_(owner.mutex_) { Vantrel_PAL_MutexLock(&mutex_); }
+    ~Hold() { Vantrel_PAL_MutexUnlock(&mutex_); }
+    Hold(Hold const&) = delete;
+    Hold& operator=(Hold const&) = delete;
+
+private:
+    Vantrel_PAL_Mutex& mutex_;
+};
+
+WatchedCount::WatchedCount(int count)
+    : count_(count),
+      mutexValid_(Vantrel_PAL_MutexInit(&mutex_) == 0),
+      conditionValid_(Vantrel_PAL_ConditionInit(&becamePositive_) == 0)
+{}
+
+WatchedCount::~WatchedCount()
+{
+    if (conditionValid_)
+        Vantrel_PAL_ConditionDestroy(&becamePositive_);
+    if (mutexValid_)
+        Vantrel_PAL_MutexDestroy(&mutex_);
+}
+
+void WatchedCount::set(int count)
+{
+    Hold const hold(*this);
+    if (count_ <= 0 && count > 0)
+        Vantrel_PAL_ConditionWakeAll(&becamePositive_);
+    count_ = count;
+}
+
+void WatchedCount::increment()
+{
+    Hold const hold(*this);
+    if (count_ < INT_MAX && ++count_ == 1)
+        Vantrel_PAL_ConditionWakeAll(&becamePositive_);
+}
+
+bool WatchedCount::waitAndTake(int milliseconds, int take)
+{
+    Hold const hold(*this);
+    if (milliseconds < 0) {
+        while (count_ <= 0)
+            Vantrel_PAL_ConditionWait(&becamePositive_, &mutex_);
+    } else if (milliseconds > 0 && count_ <= 0) {
+        std::int64_t const deadline =
+            Vantrel_PAL_TimerGetTickCount() + milliseconds * Vantrel_PAL_TimerGetTickResolution() / 1000;
+        while (count_ <= 0 && Vantrel_PAL_ConditionWaitUntil(&becamePositive_, &mutex_, deadline)) {
+        }
+    }
+    if (count_ <= 0)
+        return false;
+    count_ -= take;
+    return true;
+}
+
+} // namespace velora::common
