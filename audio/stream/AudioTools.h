@@ -101,7 +101,7 @@ private:
     static unsigned int isqrt_(unsigned int n);
 
     /// Skips chunks until one is named `id`, and leaves the file at that chunk's data.
-    static ResultCode getWaveChunkFromFile_(common::File* file, char const* id, _Vantrel_Wav_ChunkHeader& header);
+    static ResultCode getWaveChunkFromFile_(common::File& file, char const* id, _Vantrel_Wav_ChunkHeader& header);
 
     /// The number between `key` and the next delimiter; fails when there is none or it is 0.
     static ResultCode getNistAttribute_(String const& header, char const* key, char delimiter, int& value);
