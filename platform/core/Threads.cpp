@@ -23,7 +23,8 @@ struct sThread
 template <class Native, class Storage>
 Native* nativeIn(Storage* object)
 {
-    static_assert(sizeof(Native) <= sizeof(Storage) && alignof(Native) <= alignof(Storage));
+    static_assert(sizeof(Native) <= sizeof(Storage));
+    static_assert(alignof(Storage) % alignof(Native) == 0);
     return reinterpret_cast<Native*>(object->storage);
 }
 
