@@ -128,7 +128,9 @@ int Vantrel_PAL_ThreadStart(Vantrel_PAL_Thread* thread, char const* name, void (
 
 int Vantrel_PAL_ThreadJoin(Vantrel_PAL_Thread* thread)
 {
-    return pthread_join(nativeIn<sThread>(thread)->handle, nullptr);
+    // POSIX leaves it open whether a thread that joins itself is refused.
+    pthread_t const handle = nativeIn<sThread>(thread)->handle;
+    return pthread_equal(handle, pthread_self()) != 0 ? EDEADLK : pthread_join(handle, nullptr);
 }
 
 unsigned int Vantrel_PAL_ThreadGetCurrentID()
