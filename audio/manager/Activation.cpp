@@ -7,15 +7,25 @@ namespace {
 using common::ScopedLock;
 using common::StringConst;
 
-/// Runs `body` between the two traces of an activation or a deactivation.
-template <class Body>
-ResultCode traced(char const* operation, String const& name, Body body)
+/// The two traces of an activation or a deactivation.
+class ScenarioTrace
 {
-    LOG_AT(managerLog(), LL_API, "%s(\"%s\") called.", operation, name.printable());
-    ResultCode const rc = body();
-    LOG_AT(managerLog(), LL_API, "%s(\"%s\") finished with result=%s.", operation, name.printable(), toString(rc));
-    return rc;
-}
+public:
+    ScenarioTrace(char const* operation, String const& name) : operation_(operation), name_(name.printable())
+    {
+        LOG_AT(managerLog(), LL_API, "%s(\"%s\") called.", operation_, name_);
+    }
+
+    ResultCode finish(ResultCode result) const
+    {
+        LOG_AT(managerLog(), LL_API, "%s(\"%s\") finished with result=%s.", operation_, name_, toString(result));
+        return result;
+    }
+
+private:
+    char const* const operation_;
+    char const* const name_;
+};
 
 ResultCode refuseUsedEnd(char const* scenario, char const* side, char const* end)
 {
@@ -32,7 +42,8 @@ ResultCode AudioManagerImpl::activateScenario(char const* name)
     ScopedLock const serialised(activationMutex_);
     ScopedLock const lock(managerMutex_);
     StringConst const borrowed(name);
-    return traced(__func__, borrowed, [&]() ZQ_REQUIRES(managerMutex_) { return activate_(borrowed); });
+    ScenarioTrace const trace(__func__, borrowed);
+    return trace.finish(activate_(borrowed));
 }
 
 ResultCode AudioManagerImpl::activate_(String const& name)
@@ -95,21 +106,19 @@ ResultCode AudioManagerImpl::deActivateScenario(char const* name)
     if (Scenario const scenario = scenarioIsActive_(borrowed))
         return deactivate_(scenario, eOnFailure::Keep);
 
-    return traced(__func__, borrowed, [&] {
-        if (borrowed.isEmpty())
-            return LOG_FAILURE(managerLog(), "deActivateScenario() invalid scenario name.");
-        return LOG_FAILURE(managerLog(), "deActivateScenario() scenario \"%s\" not active.", name);
-    });
+    ScenarioTrace const trace(__func__, borrowed);
+    if (borrowed.isEmpty())
+        return trace.finish(LOG_FAILURE(managerLog(), "deActivateScenario() invalid scenario name."));
+    return trace.finish(LOG_FAILURE(managerLog(), "deActivateScenario() scenario \"%s\" not active.", name));
 }
 
 ResultCode AudioManagerImpl::deactivate_(Scenario const& scenario, eOnFailure onFailure)
 {
-    return traced("deActivateScenario", scenario->name, [&]() ZQ_REQUIRES(managerMutex_) {
-        if (disconnectModules_(*scenario, onFailure) != RC_OK)
-            return RC_ERROR;
-        scenario->isActive = false;
-        return scenario->explicitlyPrepared ? RC_OK : unprepareScenario_(scenario, false);
-    });
+    ScenarioTrace const trace("deActivateScenario", scenario->name);
+    if (disconnectModules_(*scenario, onFailure) != RC_OK)
+        return trace.finish(RC_ERROR);
+    scenario->isActive = false;
+    return trace.finish(scenario->explicitlyPrepared ? RC_OK : unprepareScenario_(scenario, false));
 }
 
 /// By record, not by name: a later preparation of its name hides an active scenario.
