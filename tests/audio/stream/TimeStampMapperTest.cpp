@@ -232,6 +232,7 @@ TEST_F(TimeStampMapping, AllocatesNothingOnceWarm)
 
 TEST(TimeStampMapper, ACallThatRanOutOfMemoryCanBeRepeated)
 {
+    LogCapture const quiet(common::logging::LL_NONE);
     String const name = "test";
     failEachAllocation([&](HeapProbe& heap) {
         int failures = 0;
