@@ -56,9 +56,8 @@ ResultCode createEnds(LogModule const& log, sWords const& words, String const& i
     for (String const& name : names) {
         if (!name.isValid())
             return RC_ERROR;
-        ResultCode rc = RC_OK;
-        auto end = common::makeUnique<End>(instanceName, name, ends.count(), callback, rc);
-        if (!end || rc != RC_OK) {
+        auto end = common::makeChecked<End>(instanceName, name, ends.count(), callback);
+        if (!end) {
             LOG_ERROR(log, " Con: creation of internal %s object failed.", words.end);
             return RC_OUT_OF_MEMORY;
         }

@@ -30,7 +30,7 @@ String makeAbsolute(String const& directory)
 {
     if (!directory.isValid() || Path::isAbsolutePath(directory))
         return directory;
-    String const current = Directory::getCurrent();
+    String current = Directory::getCurrent();
     if (directory.isEmpty() || directory == ".")
         return current;
     String absolute;
