@@ -1,0 +1,292 @@
+#include "audio/framework/ManagerAccess.h"
+#include "tests/audio/manager/Node.h"
+#include "tests/support/TestConsumer.h"
+#include "tests/support/TestProducer.h"
+
+namespace velora::test {
+namespace {
+
+using namespace audio;
+using testing::ElementsAre;
+using testing::IsEmpty;
+
+using Preparation = GraphTest;
+
+TEST_F(Preparation, AWrongScenarioIsRefusedWithItsReason)
+{
+    std::string const failed = "prepareScenarios_(): failed to prepare scenario \"X\" ";
+    std::pair<char const*, std::string> const cases[]{
+        {R"(["q", "b"])",
+         "getSourceFromPath_(): audio module \"q\" is neither registered nor configured for automated creation."},
+        {R"(["a", ":0"])",
+         "getSinkFromPath_(): audio module \"\" is neither registered nor configured for automated creation."},
+        {R"(["a"])",
+         "getSinkFromPath_(): audio module \"\" is neither registered nor configured for automated creation."},
+        {R"(["a", "b", "c"])", failed + "due to an internal parsing error.\n"},
+        {R"(["m:", "b"])",
+         "getSourceFromPath_(): source provider \"m\" has more than one source -> ambiguous configuration."},
+        {R"(["a", "m"])", "getSinkFromPath_(): sink provider \"m\" has 3 sinks -> ambiguous configuration."},
+        {R"(["m:0:2", "b"])", "getSourceFromPath_(): failed to retrieve source \"0:2\" from source provider \"m\"."},
+        {R"(["a", "m:3"])", "getSinkFromPath_(): failed to retrieve sink \"3\" from sink provider \"m\"."},
+        {R"(["a", "b"], ["a:0", "c"])", failed + "because source \"0\" is used in more than one connection.\n"},
+        {R"(["a", "m:1"], ["b", "m:1"])", failed + "because sink \"1\" is used in more than one connection.\n"},
+        {R"(["a", "b"], ["b", "a"])",
+         failed + "because a recursion was found for module \"b\" when it would be connected to \"a\".\n"},
+        {R"(["a", "b"], ["b", "c"], ["c", "a"])",
+         failed + "because a recursion was found for module \"c\" when it would be connected to \"a\".\n"},
+    };
+    for (auto const& [paths, text] : cases) {
+        addNodes("abc");
+        add("m", 3);
+        ASSERT_EQ(configure({std::string(R"({"name": "X", "audiopaths": [)") + paths + "]}"}), RC_OK);
+        EXPECT_TRUE(refused(manager().activateScenario("X"), text)) << paths;
+        EXPECT_EQ(manager().unPrepareScenarios(names("X")), RC_ERROR);
+        nodes.clear();
+        ASSERT_EQ(IAudioManager::deleteInstance(), RC_OK);
+    }
+    EXPECT_THAT(Journal::take(), IsEmpty());
+}
+
+TEST_F(Preparation, ANameThatFailsDoesNotStopTheOthers)
+{
+    addNodes("ab");
+    ASSERT_EQ(configure({chain("X", {"a", "b"}), scenario("empty", {})}), RC_OK);
+    EXPECT_TRUE(refused(manager().prepareScenarios(names("X", "Q", "empty")),
+                        "prepareScenarios_(): failed to prepare 1 scenarios."));
+    EXPECT_THAT(Journal::take(), IsEmpty());
+
+    EXPECT_EQ(manager().unPrepareScenarios(names("X", "Q", "empty")), RC_ERROR);
+    EXPECT_THAT(log.errors(), ElementsAre("unPrepareScenarios(): scenario \"Q\" was not prepared."));
+    EXPECT_TRUE(
+        refused(manager().prepareScenarios(Array<String>::sharedInvalid()), "prepareScenarios_():param check failed."));
+    EXPECT_TRUE(refused(manager().unPrepareScenarios(Array<String>::sharedInvalid()),
+                        "unPrepareScenarios():param check failed."));
+}
+
+TEST_F(Preparation, ASecondOneOfTheSameNameHidesTheFirstUntilItIsUndone)
+{
+    addNodes("ab");
+    ASSERT_TRUE(run({chain("X", {"a", "b"})}));
+    ASSERT_EQ(manager().prepareScenarios(names("X")), RC_OK);
+    EXPECT_TRUE(refused(manager().deActivateScenario("X"), "deActivateScenario() scenario \"X\" not active."));
+    EXPECT_EQ(manager().activateScenario("X"), RC_OK);
+    EXPECT_EQ(manager().deActivateScenario("X"), RC_OK);
+    EXPECT_EQ(manager().unPrepareScenarios(names("X")), RC_OK);
+    EXPECT_THAT(Journal::take(), ElementsAre("+b"));
+    EXPECT_EQ(manager().deActivateScenario("X"), RC_OK);
+    EXPECT_THAT(Journal::take(), ElementsAre("-b"));
+}
+
+using Activation = GraphTest;
+
+TEST_F(Activation, ConnectsDownstreamAndDisconnectsUpstreamAndAudioFlowsBetween)
+{
+    TestProducer producer("a", pcm(16000, kFrames));
+    addNodes("bc");
+    TestConsumer consumer("d");
+    log.setLevel(common::logging::LL_API);
+    ASSERT_TRUE(run({scenario("X", {{"c", "d"}, {"a:", "b:0"}, {"b", "c"}})}));
+    producer.push(Samples(kFrames, 7), 100);
+    EXPECT_EQ(consumer.samples(), Samples(kFrames, 7));
+    EXPECT_EQ(manager().deActivateScenario("X"), RC_OK);
+    EXPECT_THAT(Journal::take(), ElementsAre("+b", "+c", "-c", "-b"));
+
+    for (char const* text : {
+             R"(configuration: "{"audio_scenario":[{"name":"X", "audiopaths":[["c","d"],["a:","b:0"],["b","c"]]}]}".)",
+             R"(getSourceFromPath_(): got unique source "a" from source provider "a".)",
+             R"(getSinkFromPath_(): got unique sink "d"from sink provider "d".)",
+             R"(connectModules_(): connection established (source "0" sink "d").)",
+             R"(deActivateScenario("X") finished with result=RC_OK.)",
+         })
+        EXPECT_TRUE(log.has(text));
+}
+
+TEST_F(Activation, CallsOutOfTurnAreRefusedAndOnlyItsOwnPreparationIsUndone)
+{
+    addNodes("ab");
+    ASSERT_TRUE(run({chain("X", {"a", "b"})}));
+    EXPECT_TRUE(refused(manager().activateScenario(nullptr), "activateScenario():param check failed."));
+    EXPECT_TRUE(refused(manager().deActivateScenario(nullptr), "deActivateScenario() invalid scenario name."));
+    EXPECT_TRUE(refused(manager().activateScenario("Q"), "activateScenario(): scenario \"Q\" not found."));
+    EXPECT_TRUE(refused(manager().activateScenario("X"), "activateScenario(): scenario \"X\" is already active."));
+    EXPECT_TRUE(refused(manager().unPrepareScenarios(names("X")),
+                        "unPrepareScenarios(): scenario \"X\" is still active, cannot unprepare."));
+    EXPECT_EQ(manager().deActivateScenario("X"), RC_OK);
+    EXPECT_EQ(manager().unPrepareScenarios(names("X")), RC_ERROR);
+
+    EXPECT_EQ(manager().prepareScenarios(names("X")), RC_OK);
+    EXPECT_EQ(manager().activateScenario("X"), RC_OK);
+    EXPECT_EQ(manager().deActivateScenario("X"), RC_OK);
+    EXPECT_EQ(manager().unPrepareScenarios(names("X")), RC_OK);
+}
+
+TEST_F(Activation, ASharedPathLivesUntilItsLastScenarioEnds)
+{
+    addNodes("acd");
+    add("b", 2);
+    ASSERT_TRUE(run({scenario("X", {{"a", "b:0"}, {"b:0", "c"}}), scenario("Y", {{"a:0", "b:0"}, {"b:1", "d"}})}));
+    EXPECT_EQ(manager().deActivateScenario("X"), RC_OK);
+    EXPECT_THAT(Journal::take(), ElementsAre("+b", "+c", "+d", "-c"));
+    EXPECT_EQ(manager().deActivateScenario("Y"), RC_OK);
+    EXPECT_THAT(Journal::take(), ElementsAre("-d", "-b"));
+}
+
+TEST_F(Activation, AFailureUndoesItsOwnConnectionsAndLeavesTheOthers)
+{
+    addNodes("abcde");
+    add("refusing").refusesConnection = true;
+    add("stereo", 1, pcm(8000, 64, 2));
+    nodes["d"]->failsDisconnection = true; // must not make the roll-back leave anything behind
+    auto const endingIn = [](char const* name, char const* source, char const* sink) {
+        return scenario(name, {{"a", "b"}, {"c", "d"}, {source, sink}});
+    };
+    ASSERT_EQ(configure({scenario("X", {{"a", "b"}, {"e", "a"}}), scenario("source", {{"c", "d"}, {"a", "e"}}),
+                         scenario("sink", {{"c", "d"}, {"d", "b"}}), endingIn("refusal", "d", "refusing"),
+                         endingIn("format", "d", "stereo")}),
+              RC_OK);
+    ASSERT_EQ(manager().activateScenario("X"), RC_OK);
+    Journal::take();
+
+    std::pair<char const*, char const*> const cases[]{
+        {"source",
+         R"(activateScenario("source"): source "0" already used in another connection of a currently active scenario.)"},
+        {"sink",
+         R"(activateScenario("sink"): sink "0" already used in another connection of a currently active scenario.)"},
+        {"refusal", R"(connectModules_(): connect failed (source "0" sink "0").)"},
+        {"format",
+         R"(connectModules_(): the sink does not support the format generated by the source (source "0" sink "0"). )"
+         R"(used audio formats: "0":("16000","16000","1"); "0":("8000","64","2") [sample_rate, samples_per_channel, channel_count].)"},
+    };
+    for (auto const& [name, text] : cases) {
+        EXPECT_TRUE(refused(manager().activateScenario(name), text));
+        EXPECT_THAT(Journal::take(), ElementsAre("+d", "-d")) << name;
+        EXPECT_EQ(manager().unPrepareScenarios(names(name)), RC_OK);
+    }
+    EXPECT_EQ(manager().deActivateScenario("X"), RC_OK);
+    EXPECT_THAT(Journal::take(), ElementsAre("-b", "-a"));
+}
+
+TEST_F(Activation, AFailedDeactivationIsFinishedByASecondThatTakesNothingFromOthers)
+{
+    addNodes("abcd");
+    nodes["d"]->failsDisconnection = true;
+    ASSERT_EQ(configure({chain("X", {"a", "b", "c", "d"}), chain("Y", {"a", "b"}), chain("Z", {"c", "d"})}), RC_OK);
+    ASSERT_EQ(manager().activateScenario("X"), RC_OK);
+    ASSERT_EQ(manager().activateScenario("Y"), RC_OK);
+    Journal::take();
+
+    EXPECT_TRUE(refused(manager().deActivateScenario("X"),
+                        R"(disconnectModules_(): failed to disconnect audioSource "0" from sink "0".)"));
+    EXPECT_THAT(Journal::take(), ElementsAre("-d", "-c"));
+
+    // Sharing the half-ended connection would give a scenario that is active and silent.
+    EXPECT_TRUE(refused(manager().activateScenario("Z"), R"(connectModules_(): the source "0" is already connected.)"));
+
+    EXPECT_EQ(manager().deActivateScenario("X"), RC_OK);
+    EXPECT_EQ(manager().activateScenario("Z"), RC_OK);
+    EXPECT_THAT(Journal::take(), ElementsAre("+d"));
+}
+
+TEST_F(Activation, ASinkMayChangeTheManagersListsWhileItIsDisconnected)
+{
+    addNodes("abcde");
+    ASSERT_EQ(configure({chain("X", {"a", "b", "c"}), chain("Y", {"d", "e"})}), RC_OK);
+    ASSERT_EQ(manager().prepareScenarios(names("Y")), RC_OK);
+    ASSERT_EQ(manager().activateScenario("X"), RC_OK);
+    nodes["c"]->onDisconnect = [] {
+        EXPECT_EQ(manager().unPrepareScenarios(names("Y")), RC_OK);
+        EXPECT_EQ(manager().prepareScenarios(names("Y", "Y")), RC_OK);
+    };
+
+    EXPECT_EQ(manager().deActivateScenario("X"), RC_OK);
+    EXPECT_THAT(Journal::take(), ElementsAre("+b", "+c", "-c", "-b"));
+    EXPECT_EQ(manager().unPrepareScenarios(names("Y", "Y")), RC_OK);
+    EXPECT_EQ(manager().unPrepareScenarios(names("X")), RC_ERROR);
+}
+
+using Registry = GraphTest;
+
+/// A provider that the host has written itself, around a sink that never lets go.
+struct StubbornSink final : IAudioSinkProvider, IAudioSink
+{
+    ResultCode getAudioSink(int, IAudioSink const*& sink) const override { return sink = this, RC_OK; }
+    ResultCode getAudioSinkByName(char const*, IAudioSink const*&) const override { return RC_ERROR; }
+    int getNumSinks() const override { return 1; }
+    bool isSourceProviderKnown(IAudioSourceProvider const*) const override { return false; }
+
+    ResultCode getDesiredAudioFormat(AudioFormat&) const override { return RC_OK; }
+    bool isAudioFormatSupported(AudioFormat&) const override { return true; }
+    char const* getSinkName() const override { return "stubborn"; }
+    ResultCode connectAudioSource(IAudioSource const*) override { return connectResult; }
+    ResultCode disconnectAudioSource() override { return RC_ERROR; }
+    ResultCode chunksAvailable() override { return RC_OK; }
+    ResultCode framesDropped() override { return RC_OK; }
+    ResultCode sourceClosed() override { return RC_OK; }
+    ResultCode abortProcessing() override { return RC_OK; }
+
+    ResultCode connectResult = RC_OK;
+};
+
+TEST_F(Registry, ANameBelongsToOneModule)
+{
+    TestProducer producer("p", pcm(16000, kFrames));
+    TestConsumer consumer("c");
+    EXPECT_TRUE(refused(registerProvider("", &producer), "registerSourceProvider(): param check failed."));
+    EXPECT_TRUE(refused(unregisterProvider(nullptr, &consumer), "unregisterSinkProvider(): param check failed."));
+    EXPECT_TRUE(refused(
+        registerProvider("p", &producer),
+        R"(registerSourceProvider(): failed to register source provider "p". A source provider using this name is already present.)"));
+    EXPECT_TRUE(refused(registerProvider("p", &consumer),
+                        R"(registerSinkProvider(): failed to register sink provider "p". Name is already in use.)"));
+    EXPECT_TRUE(
+        refused(registerProvider("c", &producer),
+                R"(registerSourceProvider(): failed to register source provider "c". Name is already in use.)"));
+
+    StubbornSink const other;
+    EXPECT_TRUE(refused(unregisterProvider("c", &other), R"(unregisterSinkProvider(): sink provider "c" not found.)"));
+    EXPECT_TRUE(run({chain("X", {"p", "c"})}));
+}
+
+TEST_F(Registry, AProviderThatGoesEndsItsScenariosAndTheHostMayStillUnprepareItsOwn)
+{
+    addNodes("abcd");
+    ASSERT_EQ(configure({chain("explicit", {"a", "b"}), chain("implicit", {"a", "b"}), chain("other", {"c", "d"})}),
+              RC_OK);
+    ASSERT_EQ(manager().prepareScenarios(names("explicit")), RC_OK);
+    for (char const* name : {"explicit", "implicit", "other"})
+        ASSERT_EQ(manager().activateScenario(name), RC_OK);
+
+    nodes.erase("b");
+    EXPECT_THAT(Journal::take(), ElementsAre("+b", "+d", "-b"));
+    std::string const used = R"(unregisterSinkProvider(): sink provider "b" is used in the )";
+    EXPECT_THAT(log.warnings(), ElementsAre(used + R"(currently active scenario "implicit"!!)",
+                                            used + R"(currently active scenario "explicit"!!)",
+                                            used + R"(prepared scenario "explicit".)"));
+    EXPECT_EQ(manager().unPrepareScenarios(names("explicit")), RC_OK);
+    EXPECT_EQ(manager().unPrepareScenarios(names("explicit")), RC_ERROR);
+    EXPECT_EQ(manager().unPrepareScenarios(names("implicit")), RC_ERROR);
+}
+
+TEST_F(Registry, AnyFailedDeactivationFailsTheFirstAttemptToLeaveAndTheSecondLeavesNoTrace)
+{
+    IAudioSourceProvider const* const provider = &add("a", 2);
+    addNodes("bc");
+    StubbornSink stubborn;
+    ASSERT_EQ(registerProvider("s", &stubborn), RC_OK);
+    ASSERT_EQ(configure({chain("X", {"a:0", "b"}), chain("Y", {"a:1", "s"}), chain("Z", {"c", "s"})}), RC_OK);
+    ASSERT_EQ(manager().activateScenario("X"), RC_OK);
+    ASSERT_EQ(manager().activateScenario("Y"), RC_OK);
+
+    EXPECT_EQ(unregisterProvider("a", provider), RC_ERROR);
+    EXPECT_THAT(Journal::take(), ElementsAre("+b", "-b"));
+    EXPECT_EQ(unregisterProvider("a", provider), RC_OK);
+    nodes.erase("a");
+
+    // The sink is free again, and its own result is what an activation reports.
+    stubborn.connectResult = RC_OUT_OF_MEMORY;
+    EXPECT_EQ(manager().activateScenario("Z"), RC_OUT_OF_MEMORY);
+    EXPECT_EQ(unregisterProvider("s", &stubborn), RC_OK);
+}
+
+} // namespace
+} // namespace velora::test
