@@ -48,7 +48,14 @@ ResultCode TestOutput::remove()
 
 ResultCode TestOutput::play(long long playTime)
 {
-    return waitUntil_([this] { return held_ > 0; }) && takeHeld_() ? announce_(playTime) : common::RC_ERROR;
+    return waitUntil_([this] { return held_ > 0; }) ? tryPlay(playTime) : common::RC_ERROR;
+}
+
+ResultCode TestOutput::tryPlay(long long playTime)
+{
+    ResultCode rc = common::RC_ERROR;
+    announceHeld_(playTime, rc);
+    return rc;
 }
 
 int TestOutput::heldCount() const
@@ -80,8 +87,7 @@ ResultCode TestOutput::close()
 {
     Exclusive const call(*this);
     ResultCode const rc = called_("close");
-    std::lock_guard const lock(mutex_);
-    held_ = 0;
+    forgetHeld_();
     return rc;
 }
 
@@ -108,12 +114,9 @@ ResultCode TestOutput::abort()
 {
     Exclusive const call(*this);
     ResultCode const rc = called_("abort");
-    while (rc == RC_OK && takeHeld_())
-        announce_(audio::kNoTimeStamp);
-
-    // The wrapper takes back whatever is left.
-    std::lock_guard const lock(mutex_);
-    held_ = 0;
+    for (ResultCode ignored = RC_OK; rc == RC_OK && announceHeld_(audio::kNoTimeStamp, ignored);) {
+    }
+    forgetHeld_();
     return rc;
 }
 
@@ -123,12 +126,27 @@ ResultCode TestOutput::endOfData()
     return called_("endOfData");
 }
 
-bool TestOutput::takeHeld_()
+bool TestOutput::announceHeld_(long long playTime, ResultCode& result)
 {
-    std::lock_guard const lock(mutex_);
-    bool const any = held_ > 0;
-    held_ -= any ? 1 : 0;
-    return any;
+    std::unique_lock lock(mutex_);
+    if (held_ == 0)
+        return false;
+    --held_;
+    audio::CallCounter::Call const announcing(announcements_);
+    lock.unlock();
+    result = announce_(playTime);
+    return true;
+}
+
+void TestOutput::forgetHeld_()
+{
+    {
+        std::lock_guard const lock(mutex_);
+        held_ = 0;
+    }
+
+    // An announcement that came any later would be taken for one of the next stream.
+    announcements_.waitForOthers();
 }
 
 ResultCode TestOutput::announce_(long long playTime) const

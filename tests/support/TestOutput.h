@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio/api/IAudioOutput.h"
+#include "audio/stream/PartnerLink.h"
 #include "tests/support/TestEndpoint.h"
 
 #include <atomic>
@@ -32,6 +33,9 @@ public:
 
     /// Waits until a chunk is held, and announces the oldest. Fails when none comes.
     common::ResultCode play(long long playTime = audio::kNoTimeStamp);
+
+    /// The same without the wait.
+    common::ResultCode tryPlay(long long playTime = audio::kNoTimeStamp);
     int heldCount() const;
 
     /// All that was written, chunk by chunk or joined.
@@ -54,7 +58,8 @@ public:
 private:
     class Exclusive;
 
-    bool takeHeld_();
+    bool announceHeld_(long long playTime, common::ResultCode& result);
+    void forgetHeld_();
     common::ResultCode announce_(long long playTime) const;
 
     std::string registeredName_;
@@ -63,6 +68,7 @@ private:
     std::atomic<bool> inCall_{false};
     std::vector<Samples> chunks_;
     int held_ = 0;
+    audio::CallCounter announcements_;
 };
 
 } // namespace velora::test

@@ -1,0 +1,372 @@
+#include "tests/support/ManagerFixture.h"
+#include "tests/support/ManualClock.h"
+#include "tests/support/TestOutput.h"
+#include "tests/support/TestProducer.h"
+
+#include <future>
+
+namespace velora::test {
+namespace {
+
+using namespace audio;
+using common::logging::LL_INFO;
+using testing::ElementsAre;
+using testing::IsEmpty;
+
+constexpr int kChunk = 160;
+
+sConsumption consumed(long long time)
+{
+    return {time, IAudioSource::CT_CONSUMED};
+}
+
+sConsumption aborted(long long time)
+{
+    return {time, IAudioSource::CT_ABORTED};
+}
+
+class OutputWrapper : public ManagerTest
+{
+protected:
+    /// The speaker holds its chunks, and the start burst is half its buffers unless `settings` says otherwise.
+    void create(int bufferCount, std::string const& settings = R"("ow_start_burst": 50)")
+    {
+        ASSERT_EQ(configure({chain("play", {"prompt", "speaker"})},
+                            {R"({"name": "speaker", "type": "AudioOutputWrapper", )" + settings + '}'}),
+                  RC_OK);
+        speaker.emplace("speaker", 16000, kChunk, 1, bufferCount);
+        speaker->holdChunks();
+    }
+
+    void connect(int bufferCount)
+    {
+        create(bufferCount);
+        ASSERT_EQ(activate(), RC_OK);
+    }
+
+    static ResultCode activate() { return manager().activateScenario("play"); }
+    static ResultCode deactivate() { return manager().deActivateScenario("play"); }
+
+    /// Continues one numbered signal.
+    void push(int chunks)
+    {
+        for (; chunks > 0; --chunks)
+            prompt.push(numbered(kChunk, kChunk * pushed++));
+    }
+
+    /// Runs `onReturn` once, when the next chunk comes back.
+    struct Prompt : TestProducer
+    {
+        Prompt() : TestProducer("prompt", pcm(16000, kChunk)) {}
+        ~Prompt() override { leaveScenarios(); }
+
+        ResultCode announceReturnedAudioChunk(int sourceIndex, IAudioChunk const* chunk) override
+        {
+            ResultCode const rc = TestProducer::announceReturnedAudioChunk(sourceIndex, chunk);
+            if (onReturn && !hasRun.exchange(true))
+                onReturn();
+            return rc;
+        }
+
+        std::function<void()> onReturn;
+        std::atomic<bool> hasRun{false};
+    };
+
+    ManualClock clock{5000};
+    Event entered;
+    Event released;
+    int pushed = 0;
+    Prompt prompt;
+    std::optional<TestOutput> speaker;
+};
+
+TEST_F(OutputWrapper, WaitsForTheStartBurst)
+{
+    struct sCase
+    {
+        char const* name;
+        char const* type;
+        int percent;
+        int chunksNeeded;
+    };
+    sCase const cases[] = {{"none", "AudioOutputWrapper", 0, 1},
+                           {"device", "DefaultAudioOutput", 70, 3},
+                           {"file", "AudioOutputToFile", 100, 5},
+                           {"unconfigured", nullptr, 0, 2}};
+    std::vector<std::string> scenarios;
+    std::vector<std::string> modules;
+    for (sCase const& c : cases) {
+        std::string const name = c.name;
+        scenarios.push_back(chain(name, {"prompt", name}));
+        if (c.type != nullptr)
+            modules.push_back(R"({"name": ")" + name + R"(", "type": ")" + c.type + R"(", "ow_start_burst": )" +
+                              std::to_string(c.percent) + (name == "none" ? "" : ", " + formatJson(16000, kChunk)) +
+                              (name == "file" ? R"(, "audio_file": "out.pcm"})" : "}"));
+    }
+    ASSERT_EQ(configure(scenarios, modules), RC_OK);
+
+    for (sCase const& c : cases) {
+        TestOutput output(c.name, 16000, kChunk, 1, 5);
+        output.holdChunks();
+        ASSERT_EQ(manager().activateScenario(c.name), RC_OK);
+        push(c.chunksNeeded - 1);
+        EXPECT_EQ(output.count("write"), 0) << c.name;
+        push(1);
+        EXPECT_EQ(output.count("write"), c.chunksNeeded) << c.name;
+    }
+}
+
+TEST_F(OutputWrapper, RefusesWhatItCannotDrive)
+{
+    ASSERT_EQ(configure({chain("play", {"prompt", "speaker"})}, {R"({"name": "input", "type": "AudioInputWrapper"})"}),
+              RC_OK);
+    TestOutput const good("");
+    TestOutput const noChannels("", 16000, kChunk, 0);
+    TestOutput const oneBuffer("", 16000, kChunk, 1, 1);
+    EXPECT_EQ(manager().addAudioOutput("input", &good), RC_ERROR);
+    EXPECT_EQ(manager().addAudioOutput("speaker", &noChannels), RC_ERROR);
+    EXPECT_TRUE(log.has("Con: Output implementation returned invalid audio format."));
+    EXPECT_EQ(manager().addAudioOutput("speaker", &oneBuffer), RC_ERROR);
+    EXPECT_TRUE(log.has("Con: at least 2 buffers are needed to operate audio."));
+
+    for (int const samplesPerChannel : {kChunk - 1, kChunk + 1}) {
+        TestOutput const other("speaker", 16000, samplesPerChannel);
+        EXPECT_EQ(activate(), RC_ERROR);
+    }
+    speaker.emplace("speaker");
+    speaker->setResult("open", RC_ERROR);
+    EXPECT_EQ(activate(), RC_ERROR);
+    EXPECT_EQ(prompt.starts, 0);
+}
+
+TEST_F(OutputWrapper, KeepsTheBuffersFilledAndSendsPlayTimesUpstream)
+{
+    log.setLevel(LL_INFO);
+    connect(3);
+    push(5);
+    EXPECT_EQ(speaker->count("write"), 3);
+    prompt.close();
+    EXPECT_EQ(speaker->play(100), RC_OK);
+    EXPECT_EQ(speaker->count("write"), 4);
+    EXPECT_EQ(speaker->count("endOfData"), 0);
+    for (long long const playTime : {-1, -1, 0, -1})
+        EXPECT_EQ(speaker->play(playTime), RC_OK);
+    EXPECT_EQ(manager().announceProcessedData(&*speaker, 1), RC_ERROR);
+
+    EXPECT_EQ(speaker->samples(), numbered(5 * kChunk));
+    EXPECT_THAT(prompt.consumptions(),
+                ElementsAre(consumed(100), consumed(5000), consumed(5000), consumed(0), consumed(5000)));
+    EXPECT_EQ(log.count("will replace invalid timestamp -1"), 2);
+    EXPECT_EQ(deactivate(), RC_OK);
+    EXPECT_THAT(speaker->calls(), ElementsAre("open", "endOfData", "close"));
+    EXPECT_THAT(log.errors(), IsEmpty());
+}
+
+TEST_F(OutputWrapper, PlaysAStreamShorterThanTheBurstAndClosesWithoutAbortingIt)
+{
+    connect(6);
+    push(2);
+    prompt.close();
+    EXPECT_EQ(speaker->count("write"), 2);
+
+    EXPECT_EQ(deactivate(), RC_OK);
+    EXPECT_THAT(speaker->calls(), ElementsAre("open", "endOfData", "close"));
+    EXPECT_TRUE(log.has("announceSourceDisconnected(): cleaning up 2 pending chunks"));
+    EXPECT_THAT(prompt.consumptions(), ElementsAre(aborted(5000), aborted(5000)));
+}
+
+TEST_F(OutputWrapper, PlaysAWholeStreamThatComesAndGoesDuringEndOfData)
+{
+    connect(6);
+    speaker->during("endOfData", [&] {
+        if (pushed == 1) {
+            prompt.active = true;
+            push(1);
+            prompt.close();
+        }
+    });
+    push(1);
+    prompt.close();
+    EXPECT_EQ(speaker->samples(), numbered(2 * kChunk));
+    EXPECT_EQ(speaker->count("endOfData"), 2);
+}
+
+TEST_F(OutputWrapper, WritesNothingBeforeTheOutputIsOpenAndForgetsNothing)
+{
+    create(2);
+    speaker->during("open", [&] {
+        push(1);
+        EXPECT_EQ(speaker->count("write"), 0);
+    });
+    ASSERT_EQ(activate(), RC_OK);
+    EXPECT_TRUE(speaker->waitForChunks(1));
+}
+
+TEST_F(OutputWrapper, MovesToItsWorkerWhenTheOutputAnnouncesFromInsideWrite)
+{
+    log.setLevel(LL_INFO);
+    connect(6);
+    speaker->holdChunks(false);
+    std::atomic<int> writesHere{0};
+    speaker->during("write",
+                    [&, here = std::this_thread::get_id()] { writesHere += std::this_thread::get_id() == here; });
+    push(100);
+    prompt.close();
+
+    ASSERT_TRUE(speaker->waitFor("endOfData"));
+    EXPECT_EQ(writesHere, 1);
+    EXPECT_EQ(log.count("Recursion detected, switch to worker Thread mode."), 1);
+    EXPECT_EQ(speaker->samples(), numbered(100 * kChunk));
+    EXPECT_EQ(prompt.consumptions(), std::vector(100, consumed(5000)));
+}
+
+TEST_F(OutputWrapper, WritesOnlyOnItsWorkerWhenSoConfigured)
+{
+    create(2, R"("ow_always_use_thread": true)");
+    speaker->during("write", [here = std::this_thread::get_id()] { EXPECT_NE(std::this_thread::get_id(), here); });
+    ASSERT_EQ(activate(), RC_OK);
+    push(20);
+    for (int n = 0; n < 20; ++n)
+        ASSERT_EQ(speaker->play(n), RC_OK);
+    EXPECT_EQ(speaker->samples(), numbered(20 * kChunk));
+}
+
+TEST_F(OutputWrapper, AnAbortBringsEveryChunkHomeAndTheNextStreamWaitsForItsBurst)
+{
+    connect(4);
+    push(1);
+    EXPECT_EQ(prompt.abort(), RC_OK);
+    EXPECT_EQ(speaker->count("abort"), 0);
+
+    push(6);
+    EXPECT_EQ(prompt.abort(), RC_OK);
+    EXPECT_EQ(prompt.abort(), RC_OK);
+    EXPECT_EQ(speaker->count("abort"), 1);
+    EXPECT_EQ(prompt.consumptions(), std::vector(4, aborted(5000)));
+    EXPECT_THAT(log.errors(), IsEmpty());
+
+    push(1);
+    EXPECT_EQ(speaker->count("write"), 4);
+    push(1);
+    EXPECT_EQ(speaker->count("write"), 6);
+
+    // A device that fails leaves the chunks to the wrapper, and their return does not hide the failure.
+    speaker->setResult("abort", RC_ERROR);
+    EXPECT_EQ(prompt.abort(), RC_ERROR);
+    EXPECT_TRUE(log.has("requestAbortProcessing(): cleaning up 2 pending chunks"));
+    EXPECT_EQ(prompt.consumptions(), std::vector(6, aborted(5000)));
+    EXPECT_EQ(prompt.outstanding(), 0);
+}
+
+TEST_F(OutputWrapper, AnAbortOrADisconnectionWaitsForTheWriteInProgress)
+{
+    connect(2);
+    for (bool const disconnect : {false, true}) {
+        Event inWrite;
+        Event mayReturn;
+        speaker->during("write", [&] { inWrite.set(), mayReturn.wait(); });
+        auto writer = std::async(std::launch::async, [&] { push(1); });
+        ASSERT_TRUE(inWrite.wait());
+
+        // The output itself fails the test if the calls overlap; the pause only gives them the chance.
+        auto aborter = std::async(std::launch::async, [&] { return disconnect ? deactivate() : prompt.abort(); });
+        EXPECT_EQ(aborter.wait_for(std::chrono::milliseconds(20)), std::future_status::timeout);
+        mayReturn.set();
+        EXPECT_EQ(aborter.get(), RC_OK);
+        EXPECT_EQ(prompt.outstanding(), 0);
+    }
+}
+
+TEST_F(OutputWrapper, AProducerMayBeginItsNextStreamFromInsideTheAbort)
+{
+    prompt.onReturn = [&] { push(1); };
+    connect(2);
+    push(1);
+    EXPECT_EQ(prompt.abort(), RC_OK);
+    ASSERT_TRUE(speaker->waitForChunks(2));
+    EXPECT_EQ(speaker->samples(), numbered(2 * kChunk));
+}
+
+TEST_F(OutputWrapper, AProducerMayAbortWhenAChunkComesBackFromInsideWrite)
+{
+    prompt.onReturn = [&] {
+        EXPECT_EQ(prompt.abort(), RC_OK);
+        push(1);
+    };
+    connect(2);
+    speaker->holdChunks(false);
+    push(1);
+    ASSERT_TRUE(speaker->waitForChunks(2));
+    EXPECT_THAT(speaker->calls(), ElementsAre("open", "abort"));
+}
+
+TEST_F(OutputWrapper, ADisconnectionLetsAChunkThatIsOnItsWayBackArrive)
+{
+    prompt.onReturn = [&] { entered.set(), released.wait(); };
+    connect(2);
+    push(1);
+    auto player = std::async(std::launch::async, [&] { return manager().announceProcessedData(&*speaker, 42); });
+    ASSERT_TRUE(entered.wait());
+    auto remover = std::async(std::launch::async, [&] { return speaker->remove(); });
+    EXPECT_TRUE(speaker->waitFor("close"));
+    EXPECT_EQ(remover.wait_for(std::chrono::milliseconds(20)), std::future_status::timeout);
+
+    released.set();
+    EXPECT_EQ(player.get(), RC_OK);
+    EXPECT_EQ(remover.get(), RC_OK);
+    EXPECT_THAT(prompt.consumptions(), ElementsAre(consumed(42)));
+}
+
+TEST_F(OutputWrapper, RemovalWhilePlayingAbortsAndClosesTheOutput)
+{
+    connect(2);
+    push(3);
+    speaker->during("close", [&] { push(1); });
+    EXPECT_EQ(speaker->remove(), RC_OK);
+    EXPECT_THAT(speaker->calls(), ElementsAre("open", "abort", "close"));
+    EXPECT_EQ(speaker->count("write"), 2);
+    EXPECT_EQ(prompt.stops, 1);
+    EXPECT_EQ(prompt.consumptions(), std::vector(2, aborted(5000)));
+    EXPECT_THAT(log.errors(), IsEmpty());
+}
+
+TEST_F(OutputWrapper, AChunkWhoseWriteFailedStaysOutstandingUntilTheAbort)
+{
+    connect(2);
+    speaker->setResult("write", RC_ERROR);
+    EXPECT_EQ(prompt.push(numbered(kChunk)), RC_ERROR);
+    EXPECT_TRUE(log.has("requestChunksAndWrite(): handing data to customer failed."));
+    EXPECT_EQ(prompt.outstanding(), 1);
+    prompt.abort();
+    EXPECT_EQ(prompt.outstanding(), 0);
+}
+
+TEST_F(OutputWrapper, AChunkWithoutSamplesGoesStraightBack)
+{
+    struct ByteProducer : TestProducer
+    {
+        ByteProducer() : TestProducer("bytes", pcm(16000, kChunk)) {}
+        ~ByteProducer() override { leaveScenarios(); }
+
+        int requestChunksAvailable(int /*sourceIndex*/) override { return lent == nullptr ? 1 : 0; }
+        ResultCode requestAudioChunk(int /*sourceIndex*/, IAudioChunk const*& chunk) override
+        {
+            return chunk = lent = &unusable, RC_OK;
+        }
+        ResultCode announceReturnedAudioChunk(int /*sourceIndex*/, IAudioChunk const* chunk) override
+        {
+            return toResult(chunk == lent);
+        }
+
+        AudioChunkImpl unusable;
+        IAudioChunk const* lent = nullptr;
+    } bytes;
+    speaker.emplace("speaker");
+    ASSERT_TRUE(run({chain("play", {"bytes", "speaker"})}));
+    EXPECT_EQ(bytes.source().announceChunksAvailable(), RC_ERROR);
+    EXPECT_THAT(bytes.consumptions(), ElementsAre(aborted(kNoTimeStamp)));
+    EXPECT_EQ(speaker->count("write"), 0);
+}
+
+} // namespace
+} // namespace velora::test
