@@ -57,12 +57,13 @@ TEST(Exactness, UnusualRatesOverAWholeCycle)
     {
         int in, out, frames;
     } const cases[] = {
-        {48000, 48001, 49000},                        // too many phases to keep
-        {48000, 44101, 49000}, {96000, 44100, 2000},  // a ratio that is formed in two parts
-        {44100, 192000, 1000}, {1000, 30011, 1100},   // the window steps back in the middle of the cycle,
-        {5000, 48017, 5100},                          // at its end,
-        {66002, 90001, 67000},                        // and by several frames;
-        {66003, 90001, 67000}, {66001, 90001, 67000}, // or it jumps ahead
+        {48000, 48001, 49000}, // too many phases to keep, upwards
+        {48000, 44101, 49000}, // and downwards
+        {96000, 44100, 2000},  // a ratio that is formed in two parts
+        {44100, 192000, 1000}, // and its inverse
+        {1000, 30011, 1100},   // the window steps back in the middle of the cycle
+        {66001, 90001, 67000}, // it steps back by seven frames at the end
+        {66026, 90001, 67000}, // it jumps ahead by ten
     };
     for (auto const& [in, out, frames] : cases) {
         SrcConfig const config = monoConfig(in, out);
