@@ -38,6 +38,11 @@ LogLevel toLogLevel(eSrcLogLevel level)
     return LL_NONE;
 }
 
+int framesIn(Array<short> const& samples, AudioFormat const& format)
+{
+    return samples.count() / std::max(format.getChannelCount(), 1);
+}
+
 } // namespace
 
 SampleRateConverterCoreImpl::SampleRateConverterCoreImpl(String const& instanceName)
@@ -140,7 +145,7 @@ ResultCode SampleRateConverterCoreImpl::insert(Array<short>& inputAudioData)
         return LOG_FAILURE(logModule_, "insert(): invalid parameter \"inputAudioData\".");
     if (!isInitialized_(__func__))
         return RC_ERROR;
-    int const frames = inputAudioData.count() / configuration_.inputFormat.getChannelCount();
+    int const frames = framesIn(inputAudioData, configuration_.inputFormat);
     return check_(__func__, "srcInsertData", srcInsertData(srcInstance_, inputAudioData.data(), frames));
 }
 
@@ -159,7 +164,7 @@ ResultCode SampleRateConverterCoreImpl::process(Array<short>& outputAudioData, i
         return LOG_FAILURE(logModule_, "process(): invalid parameter \"outputAudioData\".");
     if (!isInitialized_(__func__))
         return RC_ERROR;
-    int const frames = outputAudioData.count() / configuration_.outputFormat.getChannelCount();
+    int const frames = framesIn(outputAudioData, configuration_.outputFormat);
     return check_(__func__, "srcProcess",
                   srcProcess(srcInstance_, outputAudioData.writableData(), frames, &consumedFrames));
 }
