@@ -22,4 +22,9 @@ void CallbackEntry::logBadIndex(common::logging::ILogModule const& log, char con
     }
 }
 
+void CallbackEntry::logShutDown_(common::logging::ILogModule const& log, char const* operation)
+{
+    LOG_ERROR(log, "%s(): run permission not granted - shutdown is currently running.", operation);
+}
+
 } // namespace velora::audio

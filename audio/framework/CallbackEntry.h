@@ -23,6 +23,7 @@ struct sEntryRules
     ResultCode whenShutDown = RC_ERROR;
     eBadIndexText badIndexText = eBadIndexText::NamesCheck;
     common::logging::sTraceStyle const* trace = nullptr;
+    bool logsShutDown = false;
 };
 
 /// The preamble of a callback: the shutdown guard and the trace, both until the end of the scope, and the index check.
@@ -42,11 +43,16 @@ public:
             trace_.emplace(log, operation, *rules.trace, line);
         if (admission_ && indexCheck != RC_OK)
             logBadIndex(log, operation, rules.badIndexText, finish(indexCheck), checkName);
+        if (!admission_ && rules.logsShutDown)
+            logShutDown_(log, operation);
     }
 
     /// True when the callback may do its work; otherwise it returns `result()`.
     explicit operator bool() const { return admission_ && result_ == RC_OK; }
     ResultCode result() const { return result_; }
+
+    /// False while the module shuts down; true also for a bad index.
+    bool isAdmitted() const { return static_cast<bool>(admission_); }
 
     /// Puts the result into the exit trace and hands it back.
     ResultCode finish(ResultCode result) const { return trace_ ? trace_->finish(result) : result; }
@@ -55,6 +61,8 @@ public:
                             ResultCode indexCheck = RC_ERROR, char const* checkName = "");
 
 private:
+    static void logShutDown_(common::logging::ILogModule const& log, char const* operation);
+
     ScopedShutdownSync const admission_;
     ResultCode const result_;
     mutable std::optional<common::logging::LogScopeBlock> trace_;

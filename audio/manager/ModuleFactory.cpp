@@ -1,6 +1,7 @@
 #include "audio/manager/ModuleFactory.h"
 
 #include "audio/processing/AudioTimingMeasureImpl.h"
+#include "audio/resampling/SampleRateConverterImpl.h"
 
 #include <initializer_list>
 
@@ -15,6 +16,7 @@ namespace {
 /// distributor, enhancement, timing measure, segmentation, sample-rate converter.
 constexpr std::initializer_list<sModuleType> kModuleTypes{
     factory::backbone<AudioTimingMeasureImpl, &IAudioModuleConfig::toAudioTimingMeasure>,
+    factory::backbone<SampleRateConverterImpl, &IAudioModuleConfig::toSampleRateConverter>,
 };
 
 } // namespace

@@ -136,9 +136,21 @@ ResultCode TimeStampMapper::getTimeStampForGeneratedData(int usedInputFrames, lo
         return MAPPER_FAILURE("getTimeStampForGeneratedData",
                               "handed parameter usedInputFrames has to be grater than 0. Current value %d.",
                               usedInputFrames);
+    return recordGenerated_(usedInputFrames, timeStamp);
+}
+
+ResultCode TimeStampMapper::getTimeStampForDataWithoutInput(long long& timeStamp)
+{
+    ScopedLock const lock(mutex_);
+    timeStamp = kNoTimeStamp;
+    return checkConfigured_(__func__) == RC_OK ? recordGenerated_(0, timeStamp) : RC_ERROR;
+}
+
+ResultCode TimeStampMapper::recordGenerated_(int usedInputFrames, long long& timeStamp)
+{
     if (inputPath_.isEmpty())
         return MAPPER_FAILURE("getTimeStampForGeneratedData", NOTHING_STORED);
-    if (makeRoom_(__func__, consumptionPathUsedInputFrames_, 1) != RC_OK)
+    if (makeRoom_("getTimeStampForGeneratedData", consumptionPathUsedInputFrames_, 1) != RC_OK)
         return RC_ERROR;
     consumptionPathUsedInputFrames_.append({usedInputFrames, false});
 

@@ -32,6 +32,9 @@ public:
     /// Records a package that was generated from the oldest unused input frames.
     ResultCode getTimeStampForGeneratedData(int usedInputFrames, long long& timeStamp);
 
+    /// Records a package that was generated without using up any input; it has the time of the package before it.
+    ResultCode getTimeStampForDataWithoutInput(long long& timeStamp);
+
     /// The oldest generated package has been consumed: yields a time for each input package that it completes.
     ResultCode getConsumptionTimeStamps(long long consumptionTimeStamp, Array<long long>& timeStamps);
 
@@ -64,6 +67,7 @@ private:
     template <class T>
     ResultCode makeRoom_(char const* operation, Array<T>& list, int count) const;
 
+    ResultCode recordGenerated_(int usedInputFrames, long long& timeStamp) ZQ_REQUIRES(mutex_);
     void clear_() ZQ_REQUIRES(mutex_);
 
     /// Both take frames off `consumptionPathInputPackages_` and return how many of them it did not hold.
