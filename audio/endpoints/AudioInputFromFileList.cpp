@@ -96,7 +96,8 @@ ResultCode AudioInputFromFile::getFullFilePath_(String const& filePath, String& 
 
 ResultCode AudioInputFromFile::replaceList_(char const* operation, Array<String> const& files)
 {
-    RETURN_IF_FAILED(logModule_, LogScopeBlock(logModule_, FILE_INPUT "prepareFileList_").finish(prepareFileList_(files)),
+    RETURN_IF_FAILED(logModule_,
+                     LogScopeBlock(logModule_, FILE_INPUT "prepareFileList_").finish(prepareFileList_(files)),
                      FILE_INPUT "%s(): prepareFileList_() failed with result=%s.", operation);
     return RC_OK;
 }
@@ -160,12 +161,14 @@ ResultCode AudioInputFromFile::openFile_(String const& name, sFile& file) const
     ParamSet<int> channels;
     ParamSet<int> samples;
     RETURN_IF_FAILED(logModule_, AudioTools::readAudioFileHeader(logModule_, &file.handle, rate, channels, samples),
-                     FILE_INPUT "prepareFileList_(): readAudioFileHeader() of file \"%s\" failed with result=%s.", path);
+                     FILE_INPUT "prepareFileList_(): readAudioFileHeader() of file \"%s\" failed with result=%s.",
+                     path);
     if (!samples.isSet)
         return LOG_FAILURE(logModule_, FILE_INPUT "prepareFileList_(): no data in file \"%s\"", path);
     if ((rate.isSet && rate.value != sampleRate_) || (channels.isSet && channels.value != channelCount_))
-        return LOG_FAILURE(
-            logModule_, FILE_INPUT "prepareFileList_(): format of audio file \"%s\" does not match given format.", path);
+        return LOG_FAILURE(logModule_,
+                           FILE_INPUT "prepareFileList_(): format of audio file \"%s\" does not match given format.",
+                           path);
 
     // The header reader has checked the count against the file's size.
     file.sampleCount = samples.value;
@@ -183,9 +186,10 @@ ResultCode AudioInputFromFile::loadSamples_(sFileList& list) const
         list.samples = allocateSamples_(static_cast<int>(total));
     if (!list.samples)
         return LOG_FAILURE(logModule_, FILE_INPUT "prepareFileList_(): no memory available.");
-    LOG_INFO(logModule_, FILE_INPUT "prepareFileList_(): NOTE: This version of AudioInputFromFile reads the whole audio "
-                                    "file list into a heap buffer. It uses explicitly a system calloc since the metric "
-                                    "measurement of ZQ would otherwise be falsified!");
+    LOG_INFO(logModule_,
+             FILE_INPUT "prepareFileList_(): NOTE: This version of AudioInputFromFile reads the whole audio "
+                        "file list into a heap buffer. It uses explicitly a system calloc since the metric "
+                        "measurement of ZQ would otherwise be falsified!");
 
     for (int index = 0; index < list.count; ++index) {
         sFile& file = list.files[index];

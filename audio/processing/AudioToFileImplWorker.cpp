@@ -156,7 +156,7 @@ void AudioToFileImpl::giveBack_(IAudioChunk const* chunk)
 {
     AudioSinkImpl const& sink = sink_(kSink);
     if (sink.announceReturnAudioChunk(chunk) != RC_OK ||
-                             sink.announceSuccessorsAudioChunkConsumption(kNoTimeStamp, IAudioSource::CT_CONSUMED) != RC_OK)
+        sink.announceSuccessorsAudioChunkConsumption(kNoTimeStamp, IAudioSource::CT_CONSUMED) != RC_OK)
         LOG_ERROR(logModule_, "run(): error while returning chunk");
 }
 

@@ -108,7 +108,8 @@ ResultCode RecordingFile::continueWav_(int sampleRate, int channelCount, int sam
                            name, channelCount, format_.getChannelCount());
     if (file_.size() - std::int64_t{sampleCount} * std::int64_t{sizeof(short)} != kHeaderSize)
         return LOG_FAILURE(
-            log_, "start(): append to wav file \"%s\" not allowed since base file has an unsupported wav header.", name);
+            log_, "start(): append to wav file \"%s\" not allowed since base file has an unsupported wav header.",
+            name);
 
     // Behind the last whole frame: a broken one would swap the channels of all that follows.
     frames_ = sampleCount / channelCount;
