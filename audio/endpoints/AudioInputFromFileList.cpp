@@ -4,6 +4,7 @@
 #include "audio/stream/AudioTools.h"
 #include "common/files/Directory.h"
 #include "common/files/Path.h"
+#include "platform/core/Memory.h"
 
 #include <algorithm>
 #include <climits>
@@ -204,7 +205,10 @@ ResultCode AudioInputFromFile::loadSamples_(sFileList& list) const
 AudioInputFromFile::SampleBlock AudioInputFromFile::allocateSamples_(int count)
 {
     // A request for nothing may be answered with null, which would look like a failure.
-    return SampleBlock(static_cast<short*>(std::calloc(std::max(count, 1), sizeof(short))));
+    SampleBlock block(static_cast<short*>(std::calloc(std::max(count, 1), sizeof(short))));
+    if (block)
+        Vantrel_PAL_AdviseFilling(block.get(), count * sizeof(short));
+    return block;
 }
 
 } // namespace velora::audio

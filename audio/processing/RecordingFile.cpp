@@ -4,7 +4,7 @@
 #include "common/logging/Log.h"
 
 #include <algorithm>
-#include <array>
+#include <cstddef>
 
 namespace velora::audio {
 namespace {
@@ -46,7 +46,7 @@ ResultCode RecordingFile::open(String const& name, FileType type, FileMode mode,
     frames_ = 0;
     full_ = false;
 
-    bool const exists = mode == FM_APPEND && file_.open(name_, "r+b") == RC_OK;
+    bool const exists = mode == FM_APPEND && openAs_("r+b");
     ResultCode const rc = exists ? continue_() : create_(mode == FM_APPEND);
     if (rc != RC_OK && isOpen()) {
         logClosing_();
@@ -55,10 +55,17 @@ ResultCode RecordingFile::open(String const& name, FileType type, FileMode mode,
     return rc;
 }
 
+bool RecordingFile::openAs_(char const* mode)
+{
+    if (file_.open(name_, mode) == RC_OK)
+        file_.setBuffer(buffer_.data(), buffer_.size());
+    return isOpen();
+}
+
 ResultCode RecordingFile::create_(bool forAppending)
 {
     char const* const name = name_.printable();
-    if (file_.open(name_, "wb") != RC_OK)
+    if (!openAs_("wb"))
         return LOG_FAILURE(log_, "start(): cannot open file \"%s\" for writing", name);
     if (forAppending)
         LOG_INFO(log_, "start(): created file \"%s\" in append mode, did not exist", name);

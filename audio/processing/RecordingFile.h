@@ -4,6 +4,7 @@
 #include "common/files/File.h"
 #include "common/logging/LogModule.h"
 
+#include <array>
 #include <cstdint>
 
 namespace velora::audio {
@@ -37,6 +38,10 @@ public:
                                     std::uint32_t frames) const;
 
 private:
+    /// A second of speech for each system call.
+    static constexpr std::size_t kBufferSize = 32768;
+
+    bool openAs_(char const* mode);
     ResultCode create_(bool forAppending);
     ResultCode continue_();
     ResultCode continueWav_(int sampleRate, int channelCount, int sampleCount);
@@ -48,6 +53,7 @@ private:
     std::int64_t maxWavFrames_() const;
 
     common::logging::LogModule const& log_;
+    std::array<char, kBufferSize> buffer_{}; ///< ahead of the file, which must go first
     common::File file_;
     String name_;
     FileType type_ = FT_RAW;

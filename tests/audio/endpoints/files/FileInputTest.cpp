@@ -1,5 +1,6 @@
 #include "audio/api/Owned.h"
 #include "audio/endpoints/AudioInputFromFile.h"
+#include "audio/endpoints/ChunkPacer.h"
 #include "tests/support/HeapProbe.h"
 #include "tests/support/ManagerFixture.h"
 #include "tests/support/ManualClock.h"
@@ -192,28 +193,46 @@ TEST_F(FileInput, ChunksThatWereAnnouncedOutliveTheirList)
     EXPECT_EQ(capture(), numbered(160, -900));
 }
 
-TEST_F(FileInput, SimulatesADeviceWithoutDrifting)
+TEST_F(FileInput, ASimulatedDeviceFollowsTheClockAndStopsAtOnce)
+{
+    ManualClock clock;
+    folder.write("a.raw", toBytes(numbered(160 * 5000)));
+    ASSERT_TRUE(
+        run({chain("play", {"file", "out"})}, {fileInput(R"("audio_file": "a.raw", "simulate_device": true)")}));
+    std::int64_t const begin = clock.now();
+    ASSERT_EQ(out.start(), RC_OK);
+    ASSERT_TRUE(eventually([&] { return clock.advance(1), out.chunks().size() >= 3; }));
+
+    // The clock stands still now, so this returns only if it cuts the sleep short.
+    EXPECT_EQ(out.stop(), RC_OK);
+    Samples const heard = out.samples();
+    EXPECT_LE(static_cast<std::int64_t>(heard.size()), (clock.now() - begin) * 16);
+    EXPECT_TRUE(heard == numbered(heard.size()));
+}
+
+TEST(ChunkPacer, MakesUpForFractionsAndDelays)
 {
     constexpr std::int64_t kStart = 0xFFFFFFFFLL - 40; // the clock wraps on the way
     ManualClock clock(kStart);
-    folder.write("a.raw", toBytes(numbered(256 * 100)));
-    ASSERT_TRUE(run({chain("play", {"file", "out"})},
-                    {fileInput(R"("audio_file": "a.raw", "simulate_device": true)", formatJson(22050, 256))}));
-    ASSERT_EQ(out.start(), RC_OK);
+    LogCapture const log;
+    common::logging::LogModule const module("pacer");
+    ChunkPacer pacer(module, 22050, 256);
+    common::WaitCondition stopped;
+    std::atomic<int> chunks{0};
+    std::thread device([&] {
+        for (; !stopped.wait(0); ++chunks)
+            pacer.waitForNextChunk(stopped);
+    });
 
     // A chunk lasts 11.609 ms, so the first is due at 11, the second at 23, the 7th at 81 and the 50th at 580.
-    ASSERT_TRUE(clock.waitForSleepers(1));
-    for (auto const& step : {std::pair{10, 0u}, {11, 1u}, {22, 1u}, {23, 2u}, {80, 6u}, {81, 7u}, {580, 50u}}) {
-        SCOPED_TRACE(step.first);
-        clock.set(kStart + step.first);
-        ASSERT_TRUE(clock.waitForSleepers(1));
-        ASSERT_TRUE(eventually([&] { return out.chunks().size() == step.second; })) << out.chunks().size();
+    for (auto const& [time, due] : {std::pair{0, 0}, {10, 0}, {11, 1}, {22, 1}, {23, 2}, {80, 6}, {81, 7}, {580, 50}}) {
+        clock.set(kStart + time);
+        EXPECT_TRUE(clock.waitForSleepers(1));
+        EXPECT_EQ(chunks, due) << "after " << time << " ms";
     }
-    EXPECT_TRUE(log.has("next chunk will be ~46 ms too late"));
-
-    // The clock stands still, so this returns only if it cuts the sleep short.
-    EXPECT_EQ(out.stop(), RC_OK);
-    EXPECT_EQ(out.samples(), numbered(256 * 50));
+    EXPECT_TRUE(log.has("next chunk will be ~34 ms too late"));
+    stopped.unlock();
+    device.join();
 }
 
 TEST_F(FileInput, AFailedConstructionLeavesTheNameToItsOwner)
