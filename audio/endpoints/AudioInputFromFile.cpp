@@ -124,7 +124,7 @@ ResultCode AudioInputFromFile::configure_()
     config->getRootPath(rootPath);
     {
         ScopedLock const lock(mutex_);
-        RETURN_IF_FAILED(logModule_, setValidatedRootPath_(rootPath),
+        RETURN_IF_FAILED(logModule_, TRACED(setValidatedRootPath_, (rootPath)),
                          FILE_INPUT "AudioInputFromFile(): setValidatedRootPath_(\"%s\") failed with result=%s.",
                          rootPath.printable());
     }
@@ -138,7 +138,7 @@ ResultCode AudioInputFromFile::initAndLog_(Array<String> const& files, int sampl
     sampleRate_ = sampleRate;
     samplesPerChannel_ = samplesPerChannel;
     channelCount_ = channelCount;
-    RETURN_IF_FAILED(logModule_, LogScopeBlock(logModule_, FILE_INPUT "init_").finish(init_(files)),
+    RETURN_IF_FAILED(logModule_, TRACED(init_, (files)),
                      FILE_INPUT "AudioInputFromFile(): init_() failed with result=%s.");
     return RC_OK;
 }

@@ -55,7 +55,7 @@ ResultCode AudioInputFromFile::setRootPath_(char const* rootPath)
 {
     if (rootPath == nullptr)
         return LOG_FAILURE(logModule_, FILE_INPUT "setRootPath(): invalid parameter \"rootPath\".");
-    RETURN_IF_FAILED(logModule_, setValidatedRootPath_(rootPath),
+    RETURN_IF_FAILED(logModule_, TRACED(setValidatedRootPath_, (rootPath)),
                      FILE_INPUT "setRootPath(): setValidatedRootPath_(\"%s\") failed with result=%s.", rootPath);
     LOG_INFO(logModule_,
              FILE_INPUT "setRootPath(): full root path set to  \"%s\", but not valid before next set file list.",
@@ -97,8 +97,7 @@ ResultCode AudioInputFromFile::getFullFilePath_(String const& filePath, String& 
 
 ResultCode AudioInputFromFile::replaceList_(char const* operation, Array<String> const& files)
 {
-    RETURN_IF_FAILED(logModule_,
-                     LogScopeBlock(logModule_, FILE_INPUT "prepareFileList_").finish(prepareFileList_(files)),
+    RETURN_IF_FAILED(logModule_, TRACED(prepareFileList_, (files)),
                      FILE_INPUT "%s(): prepareFileList_() failed with result=%s.", operation);
     return RC_OK;
 }
@@ -107,7 +106,7 @@ ResultCode AudioInputFromFile::prepareFileList_(Array<String> const& fileNames)
 {
     if (fileNames.count() == 0)
         return LOG_FAILURE(logModule_, FILE_INPUT "prepareFileList_(): invalid parameter \"fileNames\".");
-    RETURN_IF_FAILED(logModule_, prepareAnnouncedDataBackup_(),
+    RETURN_IF_FAILED(logModule_, TRACED(prepareAnnouncedDataBackup_, ()),
                      FILE_INPUT "prepareFileList_(): prepareAnnouncedDataBackup_() failed with result=%s.");
 
     // The old samples go first, so that two lists are never in memory together.
@@ -151,7 +150,7 @@ ResultCode AudioInputFromFile::prepareAnnouncedDataBackup_()
 /// Leaves the file at its first sample.
 ResultCode AudioInputFromFile::openFile_(String const& name, sFile& file) const
 {
-    RETURN_IF_FAILED(logModule_, getFullFilePath_(name, file.path),
+    RETURN_IF_FAILED(logModule_, TRACED(getFullFilePath_, (name, file.path)),
                      FILE_INPUT "prepareFileList_(): getFullFilePath_() of file \"%s\" failed with result=%s.",
                      name.printable());
     char const* const path = file.path.printable();

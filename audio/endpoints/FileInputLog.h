@@ -6,3 +6,7 @@
 
 /// How each of its texts begins. A literal, so that the compiler still checks the formats.
 #define FILE_INPUT "AudioInputFromFile::"
+
+/// The result of a private step, called between its entry and exit traces: `TRACED(init_, (files))`.
+#define TRACED(step, arguments) \
+    ::velora::common::logging::LogScopeBlock(logModule_, FILE_INPUT #step).finish(step arguments)
