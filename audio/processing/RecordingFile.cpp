@@ -43,6 +43,7 @@ ResultCode RecordingFile::open(String const& name, FileType type, FileMode mode,
     name_ = name;
     type_ = type;
     format_ = format;
+    channelCount_ = std::max(format.getChannelCount(), 1);
     frames_ = 0;
     full_ = false;
 
@@ -109,10 +110,10 @@ ResultCode RecordingFile::continueWav_(int sampleRate, int channelCount, int sam
     if (sampleRate != format_.getFrequency())
         return LOG_FAILURE(log_, "start(): append to wav file \"%s\" not allowed since sample rates differ. (%i != %i)",
                            name, sampleRate, format_.getFrequency());
-    if (channelCount != format_.getChannelCount())
+    if (channelCount != channelCount_)
         return LOG_FAILURE(log_,
                            "start(): append to wav file \"%s\" not allowed since channel counts differ. (%i != %i)",
-                           name, channelCount, format_.getChannelCount());
+                           name, channelCount, channelCount_);
     if (file_.size() - std::int64_t{sampleCount} * std::int64_t{sizeof(short)} != kHeaderSize)
         return LOG_FAILURE(
             log_, "start(): append to wav file \"%s\" not allowed since base file has an unsupported wav header.",
@@ -132,26 +133,25 @@ ResultCode RecordingFile::seek_(std::int64_t offset, eVantrel_PAL_SeekOrigin ori
 
 bool RecordingFile::takes(AudioFormat const& format) const
 {
-    return format.getFrequency() == format_.getFrequency() && format.getChannelCount() == format_.getChannelCount();
+    return format.getFrequency() == format_.getFrequency() && format.getChannelCount() == channelCount_;
 }
 
 ResultCode RecordingFile::append(Array<short> const& samples)
 {
-    int const channels = format_.getChannelCount();
     if (full_)
         return RC_ERROR;
-    if (channels == 1)
+    if (channelCount_ == 1)
         return write_(samples);
 
     interleaved_.setValid();
-    if (AudioTools::mux(samples, channels, interleaved_) != RC_OK || interleaved_.count() != samples.count())
+    if (AudioTools::mux(samples, channelCount_, interleaved_) != RC_OK || interleaved_.count() != samples.count())
         return LOG_FAILURE(log_, "run(): muxing data returned inconsistent sample count");
     return write_(interleaved_);
 }
 
 ResultCode RecordingFile::write_(Array<short> const& interleaved)
 {
-    std::int64_t const offered = interleaved.count() / format_.getChannelCount();
+    std::int64_t const offered = interleaved.count() / channelCount_;
     std::int64_t const frames = isWav() ? std::clamp<std::int64_t>(maxWavFrames_() - frames_, 0, offered) : offered;
     if (frames < offered)
         LOG_ERROR(log_, "run(): the wav file has reached its limit of 4 GiB");

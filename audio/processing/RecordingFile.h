@@ -49,7 +49,7 @@ private:
     ResultCode write_(Array<short> const& interleaved);
     void logClosing_() const;
 
-    int frameSize_() const { return format_.getChannelCount() * static_cast<int>(sizeof(short)); }
+    int frameSize_() const { return channelCount_ * static_cast<int>(sizeof(short)); }
     std::int64_t maxWavFrames_() const;
 
     common::logging::LogModule const& log_;
@@ -58,6 +58,7 @@ private:
     String name_;
     FileType type_ = FT_RAW;
     AudioFormat format_;
+    int channelCount_ = 1;    ///< at least 1, even if a source has offered an invalid format
     std::int64_t frames_ = 0; ///< with those that a continued WAV file began with
     bool full_ = false;
     Array<short> interleaved_;
