@@ -352,6 +352,7 @@ TEST_F(Recorder, AnEndSeenBeforeTheSourceStartedDoesNotCount)
     in->close();
     EXPECT_EQ(stopped.get(), RC_OK);
     EXPECT_EQ(recorded(), wav({1, 2}));
+    recorder.reset(); // its worker must not outlive the events
 }
 
 TEST_F(Recorder, WhatTheSourceDoesInsideItsStartCountsOnlyIfItLasts)
