@@ -1,5 +1,7 @@
 #include "audio/manager/ModuleFactory.h"
 
+#include "audio/endpoints/AudioInputFromFile.h"
+#include "audio/endpoints/AudioOutputToFile.h"
 #include "audio/processing/AudioTimingMeasureImpl.h"
 #include "audio/resampling/SampleRateConverterImpl.h"
 
@@ -15,6 +17,8 @@ namespace {
 /// The order is: device input, file input, device output, file output, reference channel, prompt-synced input,
 /// distributor, enhancement, timing measure, segmentation, sample-rate converter.
 constexpr std::initializer_list<sModuleType> kModuleTypes{
+    factory::input<AudioInputFromFile, &IAudioModuleConfig::toAudioInputFromFile, false>,
+    factory::output<AudioOutputToFile, &IAudioModuleConfig::toAudioOutputToFile>,
     factory::backbone<AudioTimingMeasureImpl, &IAudioModuleConfig::toAudioTimingMeasure>,
     factory::backbone<SampleRateConverterImpl, &IAudioModuleConfig::toSampleRateConverter>,
 };

@@ -14,6 +14,11 @@ ResultCode File::close()
     return toResult(isValid() && Vantrel_PAL_fclose(std::exchange(handle_, nullptr)) == 0);
 }
 
+ResultCode File::setBuffer(char* buffer, std::size_t size)
+{
+    return toResult(isValid() && Vantrel_PAL_SetFileBuffer(handle_, buffer, size) == 0);
+}
+
 std::size_t File::read(void* buffer, std::size_t size)
 {
     return isValid() && size > 0 ? Vantrel_PAL_fread(buffer, 1, size, handle_) : 0;

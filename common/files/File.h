@@ -21,6 +21,9 @@ public:
     ResultCode close();
     bool isValid() const { return handle_ != nullptr; }
 
+    /// Straight after `open`. `buffer` must last until the file is closed.
+    ResultCode setBuffer(char* buffer, std::size_t size);
+
     /// Both return the number of bytes moved.
     std::size_t read(void* buffer, std::size_t size);
     std::size_t write(void const* buffer, std::size_t size);

@@ -32,6 +32,11 @@ Vantrel_PAL_File* Vantrel_PAL_stderr()
     return reinterpret_cast<Vantrel_PAL_File*>(stderr);
 }
 
+int Vantrel_PAL_SetFileBuffer(Vantrel_PAL_File* file, char* buffer, std::size_t size)
+{
+    return std::setvbuf(native(file), buffer, _IOFBF, size);
+}
+
 std::size_t Vantrel_PAL_fread(void* buffer, std::size_t size, std::size_t count, Vantrel_PAL_File* file)
 {
     return std::fread(buffer, size, count, native(file));

@@ -24,6 +24,9 @@ int Vantrel_PAL_fclose(Vantrel_PAL_File* file);
 /// The standard error stream; never closed.
 Vantrel_PAL_File* Vantrel_PAL_stderr();
 
+/// Replaces the buffer of a file that has just been opened. `buffer` must last until the file is closed.
+int Vantrel_PAL_SetFileBuffer(Vantrel_PAL_File* file, char* buffer, std::size_t size);
+
 std::size_t Vantrel_PAL_fread(void* buffer, std::size_t size, std::size_t count, Vantrel_PAL_File* file);
 std::size_t Vantrel_PAL_fwrite(void const* buffer, std::size_t size, std::size_t count, Vantrel_PAL_File* file);
 int Vantrel_PAL_fprintf(Vantrel_PAL_File* file, char const* format, ...) ZQ_PRINTF_FORMAT(2, 3);

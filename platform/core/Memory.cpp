@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
+#include <sys/mman.h>
 
 namespace {
 
@@ -31,4 +33,14 @@ void* internVantrel_PAL_realloc(void* block, std::size_t size)
 void internVantrel_PAL_free(void* block)
 {
     std::free(block);
+}
+
+void Vantrel_PAL_AdviseFilling([[maybe_unused]] void* block, [[maybe_unused]] std::size_t size)
+{
+#ifdef MADV_HUGEPAGE
+    // Only the large pages that lie wholly inside the block, so that it takes no more memory than before.
+    constexpr std::size_t kLargePage = std::size_t{2} << 20;
+    if (std::align(kLargePage, kLargePage, block, size) != nullptr)
+        madvise(block, size - size % kLargePage, MADV_HUGEPAGE);
+#endif
 }

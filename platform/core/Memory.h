@@ -14,4 +14,8 @@ void* internVantrel_PAL_realloc(void* block, std::size_t size);
 
 /// Accepts null.
 void internVantrel_PAL_free(void* block);
+
+/// A hint that all of a block, from whichever allocator, is about to be filled. The system may then map it in large
+/// pages, which spares a block of many megabytes most of its page faults.
+void Vantrel_PAL_AdviseFilling(void* block, std::size_t size);
 }

@@ -1,0 +1,67 @@
+#include "audio/endpoints/AudioOutputToFile.h"
+
+#include "audio/config/IAudioOutputToFileConfig.h"
+#include "audio/framework/ManagerAccess.h"
+#include "audio/stream/AudioTools.h"
+
+namespace velora::audio {
+
+using common::ScopedLock;
+
+AudioOutputToFile::AudioOutputToFile(char const* instanceName, char const* fileName, ResultCode& result, int sampleRate,
+                                     int samplesPerChannel, int channelCount)
+{
+    reportFailure(result, init_(instanceName, fileName, sampleRate, samplesPerChannel, channelCount));
+}
+
+AudioOutputToFile::AudioOutputToFile(char const* instanceName, ResultCode& result)
+{
+    reportFailure(result, configure_(instanceName));
+}
+
+ResultCode AudioOutputToFile::configure_(char const* instanceName)
+{
+    IAudioManagerInternal const* const manager = getAudioManager();
+    if (manager == nullptr)
+        return RC_ERROR;
+    SharedPtr<IAudioModuleConfig> moduleConfig;
+    if (ResultCode const rc = manager->getAudioModuleConfig(instanceName, moduleConfig, true); rc != RC_OK)
+        return rc;
+    IAudioOutputToFileConfig const* const config = moduleConfig->toAudioOutputToFile();
+    if (config == nullptr)
+        return RC_ERROR;
+
+    IAudioFormatConfig const& format = *config->getAudioFormat();
+    return init_(instanceName, config->getAudioFile(), format.getSampleRate(), format.getSamplesPerChannel(),
+                 format.getChannelCount());
+}
+
+ResultCode AudioOutputToFile::init_(char const* instanceName, String const& fileName, int sampleRate,
+                                    int samplesPerChannel, int channelCount)
+{
+    fileName_ = fileName;
+    return fileName_.isValid() ? register_(instanceName, sampleRate, samplesPerChannel, channelCount) : RC_ERROR;
+}
+
+ResultCode AudioOutputToFile::store_(Array<short> const& samples)
+{
+    ScopedLock const lock(fileMutex_);
+    if (!file_.isValid() && file_.open(fileName_, "wb") != RC_OK)
+        return RC_ERROR;
+
+    interleaved_.setValid();
+    if (AudioTools::mux(samples, channelCount_, interleaved_) != RC_OK)
+        return RC_ERROR;
+    std::size_t const bytes = interleaved_.count() * sizeof(short);
+    bool const written = file_.write(interleaved_.data(), bytes) == bytes;
+    interleaved_.clear();
+    return toResult(written);
+}
+
+ResultCode AudioOutputToFile::endOfData()
+{
+    ScopedLock const lock(fileMutex_);
+    return file_.isValid() ? file_.close() : RC_OK;
+}
+
+} // namespace velora::audio

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "audio/endpoints/ImmediateOutput.h"
+#include "common/files/File.h"
+#include "common/threads/Mutex.h"
+
+namespace velora::audio {
+
+/// Writes a stream to a file as headerless, interleaved samples. The file is created by the stream's first chunk and
+/// closed at its end, so each stream replaces the one before. Failures show in the results, which the wrapper logs.
+class AudioOutputToFile final : public ImmediateOutput
+{
+public:
+    AudioOutputToFile(char const* instanceName, char const* fileName, ResultCode& result, int sampleRate,
+                      int samplesPerChannel, int channelCount);
+
+    /// From the module configuration of that name.
+    AudioOutputToFile(char const* instanceName, ResultCode& result);
+    ~AudioOutputToFile() override { unregister_(); }
+
+    ResultCode write(Array<short> const& samples) override { return finishWrite_(store_(samples)); }
+
+    /// Fails when the last samples could not be flushed.
+    ResultCode endOfData() override;
+
+private:
+    ResultCode configure_(char const* instanceName);
+    ResultCode init_(char const* instanceName, String const& fileName, int sampleRate, int samplesPerChannel,
+                     int channelCount);
+    ResultCode store_(Array<short> const& samples);
+
+    String fileName_;
+    common::Mutex fileMutex_;
+    common::File file_ ZQ_GUARDED_BY(fileMutex_);
+    Array<short> interleaved_ ZQ_GUARDED_BY(fileMutex_);
+};
+
+} // namespace velora::audio
