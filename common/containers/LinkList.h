@@ -62,6 +62,16 @@ protected:
         }
     }
 
+    /// True when `n` nodes exist in blocks.
+    bool reserveNodes(int n)
+    {
+        while (blockCount_ * static_cast<long long>(blockSize_) < n) {
+            if (blockSize_ == 1 || !addBlock_())
+                return false;
+        }
+        return true;
+    }
+
     node* head_ = nullptr;
     node* tail_ = nullptr;
     int count_ = 0;

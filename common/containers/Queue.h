@@ -22,6 +22,9 @@ public:
     int size() const { return this->count_; }
     bool isEmpty() const { return this->count_ == 0; }
 
+    /// For a queue with a block size: after this succeeded, no `push` up to `n` elements allocates or fails.
+    [[nodiscard]] ResultCode reserve(int n) { return toResult(this->reserveNodes(n)); }
+
     /// Fails, changing nothing, when there is no memory.
     [[nodiscard]] ResultCode push(T const& value)
     {

@@ -1,0 +1,221 @@
+#include "audio/stream/AudioSinkImpl.h"
+
+#include "audio/stream/RawAudioLog.h"
+
+namespace velora::audio {
+
+using common::ScopedLock;
+
+ConnectionEnd::sRole const AudioSinkImpl::kRole{"velora.audio.AudioSinkImpl", "sink", "source", "IAudioSinkCallback"};
+
+AudioSinkImpl::AudioSinkImpl(String const& moduleName, String const& sinkName, int sinkIndex,
+                             IAudioSinkCallback* callback, ResultCode& result)
+    : ConnectionEnd(kRole, moduleName, sinkName, sinkIndex, callback != nullptr, result), callback_(callback)
+{}
+
+AudioSinkImpl::~AudioSinkImpl()
+{
+    waitForCalls();
+}
+
+// The manager's calls
+
+ResultCode AudioSinkImpl::getDesiredAudioFormat(AudioFormat& format) const
+{
+    return callback_ != nullptr ? callback_->requestDesiredAudioFormat(index_, format)
+                                : noCallback_(__func__, RC_ERROR);
+}
+
+bool AudioSinkImpl::isAudioFormatSupported(AudioFormat& format) const
+{
+    return callback_ != nullptr ? callback_->requestAudioFormatSupported(index_, format) : noCallback_(__func__, false);
+}
+
+ResultCode AudioSinkImpl::connectAudioSource(IAudioSource const* source)
+{
+    if (source == nullptr)
+        return LOG_FAILURE(logModule_, "connectAudioSource(): the passed pointer to the source is invalid (0x0).");
+    if (callback_ == nullptr)
+        return noCallback_(__func__, RC_ERROR);
+    if (!connectedSource_.set(source))
+        return LOG_FAILURE(logModule_, "connectAudioSource(): module is already connected to a source.");
+
+    // Before anybody is told, because an output fetches as soon as it hears of the connection.
+    expectNewStream_();
+    if (confirmConnection_(const_cast<IAudioSource&>(*source)) == RC_OK)
+        return RC_OK;
+    forgetSource_();
+    waitForCalls();
+    return RC_ERROR;
+}
+
+ResultCode AudioSinkImpl::confirmConnection_(IAudioSource& source)
+{
+    if (source.audioSinkConnected(this) != RC_OK)
+        return LOG_FAILURE(
+            logModule_,
+            "connectAudioSource(): confirming the connection with the remote source returned an error, rolling back.");
+    if (callback_->announceSourceConnected(index_) == RC_OK)
+        return RC_OK;
+
+    LOG_ERROR(logModule_, "connectAudioSource(): callback class returned with an error, rolling back.");
+    if (source.audioSinkDisconnected() != RC_OK)
+        LOG_ERROR(
+            logModule_,
+            "connectAudioSource(): error recovery teardown of the connection with the remote source returned an error.");
+    return RC_ERROR;
+}
+
+ResultCode AudioSinkImpl::disconnectAudioSource()
+{
+    if (callback_ == nullptr)
+        return noCallback_(__func__, RC_ERROR);
+    if (!connectedSource_.isSet()) {
+        LOG_INFO(logModule_, " disconnectAudioSource(): module is not connected to a source.");
+        return RC_OK;
+    }
+
+    bool const moduleAgreed = callback_->announceSourceDisconnected(index_) == RC_OK;
+    IAudioSource* const source = forgetSource_();
+    bool const sourceAgreed = source == nullptr || source->audioSinkDisconnected() == RC_OK;
+
+    // Last, because telling the two modules may be what lets a blocked call finish.
+    waitForCalls();
+    logRawAudioEnd(logModule_);
+    return toResult(moduleAgreed && sourceAgreed);
+}
+
+IAudioSource* AudioSinkImpl::forgetSource_()
+{
+    ScopedLock const lock(mutex_);
+    return connectedSource_.clear();
+}
+
+// The source's announcements
+
+ResultCode AudioSinkImpl::chunksAvailable()
+{
+    Source const source(connectedSource_);
+    return source ? callback_->announceChunksAvailable(index_) : notConnected_(" chunksAvailable", RC_ERROR);
+}
+
+ResultCode AudioSinkImpl::framesDropped()
+{
+    Source const source(connectedSource_);
+    return source ? callback_->announceFramesDropped(index_) : notConnected_(" framesDropped", RC_ERROR);
+}
+
+ResultCode AudioSinkImpl::sourceClosed()
+{
+    Source const source(connectedSource_);
+    if (!source)
+        return notConnected_(__func__, RC_ERROR);
+    ResultCode const rc = callback_->announceSourceClosed(index_);
+
+    // Counted under the lock, so that no fetch falls between the count and its use.
+    ScopedLock const lock(mutex_);
+    int const remaining =
+        connectedSource_.isSet() ? source->getChunksAvailableForSink() : notConnected_(__func__, closedStreamChunks_);
+    if (remaining < 0)
+        LOG_WARNING(logModule_,
+                    "sourceClosed(): requestChunksAvailable() failed --> first chunk logging can be incorrect.");
+    expectNewStream_(std::max(remaining, 0));
+    return rc;
+}
+
+ResultCode AudioSinkImpl::abortProcessing()
+{
+    Source const source(connectedSource_);
+    if (!source)
+        return notConnected_(__func__, RC_ERROR);
+    ResultCode const rc = callback_->requestAbortProcessing(index_);
+    expectNewStream_();
+    return rc;
+}
+
+// The module's requests
+
+ResultCode AudioSinkImpl::requestGeneratedAudioFormat(AudioFormat& format) const
+{
+    Source const source(connectedSource_);
+    return source ? source->getGeneratedAudioFormat(format) : notConnected_(__func__, RC_ERROR);
+}
+
+bool AudioSinkImpl::requestIsActive() const
+{
+    Source const source(connectedSource_);
+    return source ? source->isActive() : notConnected_(__func__, false);
+}
+
+ResultCode AudioSinkImpl::requestStartGeneratingData()
+{
+    Source const source(connectedSource_);
+    if (!source)
+        return notConnected_(__func__, RC_ERROR);
+    expectNewStream_();
+    return source->startGeneratingData();
+}
+
+ResultCode AudioSinkImpl::requestStopGeneratingData() const
+{
+    Source const source(connectedSource_);
+    return source ? source->stopGeneratingData() : notConnected_(__func__, RC_ERROR);
+}
+
+int AudioSinkImpl::requestChunksAvailable() const
+{
+    Source const source(connectedSource_);
+    return source ? source->getChunksAvailableForSink() : notConnected_(__func__, -1);
+}
+
+ResultCode AudioSinkImpl::requestAudioChunk(IAudioChunk const*& chunk)
+{
+    Source const source(connectedSource_);
+    ScopedLock const lock(mutex_);
+    chunk = nullptr;
+    if (!source || !connectedSource_.isSet())
+        return notConnected_(__func__, RC_ERROR);
+
+    ResultCode const rc = source->getAudioChunkForSink(chunk);
+    if (rc != RC_OK || chunk == nullptr) {
+        LOG_ERROR(logModule_, "requestAudioChunk(): failed to retrieve chunk from connected source.");
+        return rc;
+    }
+    dump_(__func__, *chunk);
+    noteFetch_();
+    return RC_OK;
+}
+
+ResultCode AudioSinkImpl::announceReturnAudioChunk(IAudioChunk const* chunk) const
+{
+    if (chunk == nullptr)
+        return LOG_FAILURE(logModule_, "announceReturnAudioChunk(): the passed pointer to the chunk is invalid (0x0).");
+    Source const source(connectedSource_);
+    return source ? source->returnAudioChunkFromSink(chunk) : notConnected_(__func__, RC_ERROR);
+}
+
+ResultCode AudioSinkImpl::announceSuccessorsAudioChunkConsumption(long long timeStamp,
+                                                                  IAudioSource::eConsumptionType type) const
+{
+    Source const source(connectedSource_);
+    return source ? source->confirmSuccessorsAudioChunkConsumption(timeStamp, type) : notConnected_(__func__, RC_ERROR);
+}
+
+// The first chunk of a stream
+
+void AudioSinkImpl::expectNewStream_(int remaining)
+{
+    ScopedLock const lock(mutex_);
+    closedStreamChunks_ = remaining;
+    firstChunkPending_ = firstChunkPending_ || remaining == 0;
+}
+
+void AudioSinkImpl::noteFetch_()
+{
+    if (std::exchange(firstChunkPending_, false))
+        LOG_INFO(logModule_, "requestAudioChunk(): First audio chunk fetched.");
+    else if (closedStreamChunks_ > 0 && --closedStreamChunks_ == 0)
+        firstChunkPending_ = true;
+}
+
+} // namespace velora::audio

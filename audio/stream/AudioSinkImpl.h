@@ -1,0 +1,62 @@
+#pragma once
+
+#include "audio/stream/ConnectionEnd.h"
+#include "audio/stream/IAudioSink.h"
+#include "audio/stream/IAudioSource.h"
+#include "audio/stream/PartnerLink.h"
+
+namespace velora::audio {
+
+/// One input of a module. It passes the source's announcements to the module, and the module's requests to the source.
+/// Any thread may call any operation. The owner disconnects it before destroying it.
+class AudioSinkImpl final : public IAudioSink, private ConnectionEnd
+{
+public:
+    AudioSinkImpl(String const& moduleName, String const& sinkName, int sinkIndex, IAudioSinkCallback* callback,
+                  ResultCode& result);
+    ~AudioSinkImpl() override;
+
+    ResultCode getDesiredAudioFormat(AudioFormat& format) const override;
+    bool isAudioFormatSupported(AudioFormat& format) const override;
+    char const* getSinkName() const override { return name_.printable(); }
+    ResultCode connectAudioSource(IAudioSource const* source) override;
+    ResultCode disconnectAudioSource() override;
+    ResultCode chunksAvailable() override;
+    ResultCode framesDropped() override;
+    ResultCode sourceClosed() override;
+    ResultCode abortProcessing() override;
+
+    /// The module's requests. Without a connection each logs an error and fails (false, -1, a null chunk). The module
+    /// may hold its own mutex across `requestAudioChunk` and `requestIsConnected`, but across no other.
+    ResultCode requestGeneratedAudioFormat(AudioFormat& format) const;
+    bool requestIsActive() const;
+    ResultCode requestStartGeneratingData();
+    ResultCode requestStopGeneratingData() const;
+    int requestChunksAvailable() const;
+    ResultCode requestAudioChunk(IAudioChunk const*& chunk);
+    ResultCode announceReturnAudioChunk(IAudioChunk const* chunk) const;
+    ResultCode announceSuccessorsAudioChunkConsumption(long long timeStamp, IAudioSource::eConsumptionType type) const;
+    bool requestIsConnected() const { return connectedSource_.isSet(); }
+
+    /// Returns once no other thread is in this end, or through it in a module.
+    void waitForCalls() const { connectedSource_.waitForUsers(); }
+
+private:
+    using Source = PartnerLink<IAudioSource>::Use;
+
+    static sRole const kRole;
+
+    ResultCode confirmConnection_(IAudioSource& source);
+    IAudioSource* forgetSource_();
+
+    /// The first chunk of each stream is logged: the one after `remaining` more chunks.
+    void expectNewStream_(int remaining = 0);
+    void noteFetch_() ZQ_REQUIRES(mutex_);
+
+    IAudioSinkCallback* const callback_;
+    PartnerLink<IAudioSource> connectedSource_;
+    bool firstChunkPending_ ZQ_GUARDED_BY(mutex_) = true;
+    int closedStreamChunks_ ZQ_GUARDED_BY(mutex_) = 0;
+};
+
+} // namespace velora::audio

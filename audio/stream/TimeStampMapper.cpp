@@ -1,0 +1,327 @@
+#include "audio/stream/TimeStampMapper.h"
+
+#include "common/logging/Log.h"
+#include "common/logging/LogScopeBlock.h"
+
+#include <algorithm>
+#include <climits>
+
+/// Logs an error under the name of an operation and yields RC_ERROR.
+#define MAPPER_FAILURE(operation, ...) LOG_FAILURE(logModule_, "TimeStampMapper::" operation "(): " __VA_ARGS__)
+
+#define NOTHING_STORED "there is nothing stored to calculate the time stamps. Check interface handling."
+#define FRAMES_MISSING \
+    "plausibility check failed. Not enough data stored to consider all frames. Still pending %d, expected 0."
+
+namespace velora::audio {
+
+using common::ScopedLock;
+using common::logging::LogScopeBlock;
+
+namespace {
+
+bool isTimeStamp(long long value)
+{
+    return value > 0 || value == kNoTimeStamp;
+}
+
+long long tenthsOfMillisecond(int frames, int rate)
+{
+    return static_cast<long long>(frames * 1000.0 / rate * 10.0);
+}
+
+/// Both round half a millisecond to the later time.
+long long estimatePast(long long base, int frames, int rate)
+{
+    return base == kNoTimeStamp ? base : base - (tenthsOfMillisecond(frames, rate) + 4) / 10;
+}
+
+long long estimateFuture(long long base, int frames, int rate)
+{
+    return base == kNoTimeStamp ? base
+                                : base + std::min((tenthsOfMillisecond(frames, rate) + 5) / 10, LLONG_MAX - base);
+}
+
+/// The lists never share their bodies, so neither of these can fail.
+template <class T>
+T& oldest(Array<T>& list)
+{
+    return *list.getWritable(0);
+}
+
+template <class T>
+T& newest(Array<T>& list)
+{
+    return *list.getWritable(list.count() - 1);
+}
+
+template <class T>
+T popOldest(Array<T>& list)
+{
+    T const entry = list[0];
+    list.erase(0, 1);
+    return entry;
+}
+
+} // namespace
+
+TimeStampMapper::TimeStampMapper(String const& instanceName, ResultCode& /*rc*/)
+    : logModule_("velora.audio.TimeStampMapper", instanceName)
+{
+    LogScopeBlock const trace(logModule_, "TimeStampMapper::TimeStampMapper");
+}
+
+TimeStampMapper::~TimeStampMapper()
+{
+    LogScopeBlock const trace(logModule_, "TimeStampMapper::~TimeStampMapper");
+}
+
+ResultCode TimeStampMapper::configure(int inputSampleRate)
+{
+    ScopedLock const lock(mutex_);
+    if (inputSampleRate < 1)
+        return MAPPER_FAILURE("configure",
+                              "handed parameter inputSampleRate has to be grater than 0. Current value %d.",
+                              inputSampleRate);
+    inputSampleRate_ = inputSampleRate;
+    LOG_INFO(logModule_, "TimeStampMapper::configure(): inputSampleRate_ set to %d.", inputSampleRate_);
+    return reset();
+}
+
+ResultCode TimeStampMapper::reset()
+{
+    ScopedLock const lock(mutex_);
+    if (checkConfigured_(__func__) != RC_OK)
+        return RC_ERROR;
+    LOG_INFO(logModule_, "TimeStampMapper::reset(): pre reset status:");
+    LOG_INFO(logModule_, "TimeStampMapper::reset(): inputPath_.count()                      returned %d.",
+             inputPath_.count());
+    LOG_INFO(logModule_, "TimeStampMapper::reset(): consumptionPathInputPackages_.count()   returned %d.",
+             consumptionPathInputPackages_.count());
+    LOG_INFO(logModule_, "TimeStampMapper::reset(): consumptionPathUsedInputFrames_.count() returned %d.",
+             consumptionPathUsedInputFrames_.count());
+    clear_();
+    return RC_OK;
+}
+
+ResultCode TimeStampMapper::setInputTimestamp(int inputFrameCount, long long inputTimeStamp)
+{
+    ScopedLock const lock(mutex_);
+    if (checkConfigured_(__func__) != RC_OK)
+        return RC_ERROR;
+    if (inputFrameCount < 1)
+        return MAPPER_FAILURE("setInputTimestamp",
+                              "handed parameter inputFrameCount has to be grater than 0. Current value %d.",
+                              inputFrameCount);
+    if (!isTimeStamp(inputTimeStamp))
+        return MAPPER_FAILURE(
+            "setInputTimestamp",
+            "handed parameter inputTimeStamp has to be grater than 0 or -1 if not set. Current value %lld.",
+            inputTimeStamp);
+    if (makeRoom_(__func__, inputPath_, 1) != RC_OK || makeRoom_(__func__, consumptionPathInputPackages_, 1) != RC_OK)
+        return RC_ERROR;
+
+    inputPath_.append({inputFrameCount, inputTimeStamp});
+    consumptionPathInputPackages_.append({inputFrameCount, false});
+    return RC_OK;
+}
+
+ResultCode TimeStampMapper::getTimeStampForGeneratedData(int usedInputFrames, long long& timeStamp)
+{
+    ScopedLock const lock(mutex_);
+    timeStamp = kNoTimeStamp;
+    if (checkConfigured_(__func__) != RC_OK)
+        return RC_ERROR;
+    if (usedInputFrames < 1)
+        return MAPPER_FAILURE("getTimeStampForGeneratedData",
+                              "handed parameter usedInputFrames has to be grater than 0. Current value %d.",
+                              usedInputFrames);
+    if (inputPath_.isEmpty())
+        return MAPPER_FAILURE("getTimeStampForGeneratedData", NOTHING_STORED);
+    if (makeRoom_(__func__, consumptionPathUsedInputFrames_, 1) != RC_OK)
+        return RC_ERROR;
+    consumptionPathUsedInputFrames_.append({usedInputFrames, false});
+
+    int pending = usedInputFrames;
+    while (!inputPath_.isEmpty() && inputPath_[0].frames < pending)
+        pending -= popOldest(inputPath_).frames;
+    if (inputPath_.isEmpty())
+        return MAPPER_FAILURE("getTimeStampForGeneratedData",
+                              "plausibility check failed. pendingUsedInputFrames has to be zero. current value %d.",
+                              pending);
+
+    sInputPath& input = oldest(inputPath_);
+    input.frames -= pending;
+    timeStamp = estimatePast(input.timeStamp, input.frames, inputSampleRate_);
+    if (input.frames == 0)
+        popOldest(inputPath_);
+    return RC_OK;
+}
+
+ResultCode TimeStampMapper::getConsumptionTimeStamps(long long consumptionTimeStamp, Array<long long>& timeStamps)
+{
+    ScopedLock const lock(mutex_);
+    timeStamps.clear();
+    if (checkConfigured_(__func__) != RC_OK)
+        return RC_ERROR;
+    if (!isTimeStamp(consumptionTimeStamp))
+        return MAPPER_FAILURE(
+            "getConsumptionTimeStamps",
+            "handed parameter consumptionTimeStamp has to be grater than 0 or -1 if not set. Current value %lld.",
+            consumptionTimeStamp);
+    if (consumptionPathInputPackages_.isEmpty() || consumptionPathUsedInputFrames_.isEmpty())
+        return MAPPER_FAILURE("getConsumptionTimeStamps", NOTHING_STORED);
+    if (makeRoom_(__func__, timeStamps, consumptionPathInputPackages_.count()) != RC_OK)
+        return RC_ERROR;
+
+    sConsumptionPath const consumed = popOldest(consumptionPathUsedInputFrames_);
+    lastConsumptionTimeStamp_ = consumptionTimeStamp;
+    if (int const missing = consumeOldestFrames_(consumed.frames, timeStamps); missing > 0)
+        return MAPPER_FAILURE("getConsumptionTimeStamps", FRAMES_MISSING, missing);
+    if (consumed.endOfStream)
+        reportFlaggedInput_(timeStamps);
+    return RC_OK;
+}
+
+ResultCode TimeStampMapper::removeGeneratedPackages(int packageCount)
+{
+    ScopedLock const lock(mutex_);
+    if (checkConfigured_(__func__) != RC_OK)
+        return RC_ERROR;
+    if (packageCount < 0)
+        return MAPPER_FAILURE("removeGeneratedPackages",
+                              "handed parameter packageCount has to be grater than 0. Current value %d.", packageCount);
+    if (packageCount == 0)
+        return RC_OK;
+    if (consumptionPathInputPackages_.isEmpty() || packageCount > consumptionPathUsedInputFrames_.count())
+        return MAPPER_FAILURE("removeGeneratedPackages",
+                              "there is not enough stored for the removal of %d packages. Check interface handling.",
+                              packageCount);
+
+    int missing = 0;
+    for (int package = 0; package < packageCount; ++package)
+        missing = dropNewestFrames_(consumptionPathUsedInputFrames_.popLast().frames);
+    return missing > 0 ? MAPPER_FAILURE("removeGeneratedPackages", FRAMES_MISSING, missing) : RC_OK;
+}
+
+ResultCode TimeStampMapper::signalEndOfStream(Array<long long>& timeStamps)
+{
+    ScopedLock const lock(mutex_);
+    timeStamps.clear();
+    if (checkConfigured_(__func__) != RC_OK ||
+        makeRoom_(__func__, timeStamps, consumptionPathInputPackages_.count()) != RC_OK)
+        return RC_ERROR;
+
+    ResultCode const flagged = flagUnusedInput_();
+    if (!inputPath_.isEmpty())
+        return MAPPER_FAILURE("signalEndOfStream",
+                              "plausibility check failed. Not enough data stored to consider all input packages. "
+                              "Still pending %d, expected 0.",
+                              inputPath_.count());
+    if (!consumptionPathUsedInputFrames_.isEmpty()) {
+        newest(consumptionPathUsedInputFrames_).endOfStream = true;
+        return flagged;
+    }
+    if (consumptionPathInputPackages_.isEmpty())
+        return flagged;
+
+    // From here on, what counts is that every package is reported, even if its frames did not add up.
+    reportFlaggedInput_(timeStamps);
+    lastConsumptionTimeStamp_ = kNoTimeStamp;
+    if (!consumptionPathInputPackages_.isEmpty())
+        return MAPPER_FAILURE("signalEndOfStream",
+                              "plausibility check failed. No internal data expected. Still present inputPath_ %d, "
+                              "consumptionPathInputPackages_ %d.",
+                              inputPath_.count(), consumptionPathInputPackages_.count());
+    return RC_OK;
+}
+
+ResultCode TimeStampMapper::signalAbort(Array<long long>& timeStamps)
+{
+    ScopedLock const lock(mutex_);
+    timeStamps.clear();
+    int const outstanding = consumptionPathInputPackages_.count();
+    ResultCode const result = makeRoom_(__func__, timeStamps, outstanding);
+    if (result == RC_OK)
+        std::fill_n(timeStamps.resizeForOverwrite(outstanding), outstanding, lastConsumptionTimeStamp_);
+
+    // Even without memory: the next stream must not meet the packages of this one.
+    clear_();
+    return result;
+}
+
+ResultCode TimeStampMapper::checkConfigured_(char const* operation) const
+{
+    if (inputSampleRate_ == 0)
+        return MAPPER_FAILURE("%s", "interface call not permitted on an unconfigured module.", operation);
+    return RC_OK;
+}
+
+template <class T>
+ResultCode TimeStampMapper::makeRoom_(char const* operation, Array<T>& list, int count) const
+{
+    constexpr int kFirstCapacity = 16;
+    if (int const needed = list.count() + count; needed > list.capacity())
+        list.reserve(std::max(2 * needed, kFirstCapacity));
+    if (list.isValid())
+        return RC_OK;
+    list.setValid();
+    return MAPPER_FAILURE("%s", "out of memory.", operation);
+}
+
+void TimeStampMapper::clear_()
+{
+    inputPath_.clear();
+    consumptionPathInputPackages_.clear();
+    consumptionPathUsedInputFrames_.clear();
+    lastConsumptionTimeStamp_ = kNoTimeStamp;
+}
+
+int TimeStampMapper::consumeOldestFrames_(int frames, Array<long long>& timeStamps)
+{
+    Array<sConsumptionPath>& packages = consumptionPathInputPackages_;
+    while (!packages.isEmpty() && packages[0].frames <= frames) {
+        // What is left of the generated package was consumed after the end of this input package.
+        frames -= popOldest(packages).frames;
+        timeStamps.append(estimatePast(lastConsumptionTimeStamp_, frames, inputSampleRate_));
+    }
+    if (packages.isEmpty())
+        return frames;
+    oldest(packages).frames -= frames;
+    return 0;
+}
+
+int TimeStampMapper::dropNewestFrames_(int frames)
+{
+    Array<sConsumptionPath>& packages = consumptionPathInputPackages_;
+    while (!packages.isEmpty() && newest(packages).frames <= frames)
+        frames -= packages.popLast().frames;
+    if (packages.isEmpty())
+        return frames;
+    newest(packages).frames -= frames;
+    return 0;
+}
+
+/// Both lists end with the same packages. Whatever stays in `inputPath_` had no counterpart.
+ResultCode TimeStampMapper::flagUnusedInput_()
+{
+    ResultCode result = RC_OK;
+    for (int index = consumptionPathInputPackages_.count() - 1; index >= 0 && !inputPath_.isEmpty(); --index) {
+        sConsumptionPath& package = *consumptionPathInputPackages_.getWritable(index);
+        package.endOfStream = true;
+        if (package.frames < inputPath_.popLast().frames)
+            result = MAPPER_FAILURE("signalEndOfStream",
+                                    "plausibility check failed. consumptionPathInputPackages_ frame count should "
+                                    "never be smaller than inputPath_ frame count");
+    }
+    return result;
+}
+
+void TimeStampMapper::reportFlaggedInput_(Array<long long>& timeStamps)
+{
+    Array<sConsumptionPath>& packages = consumptionPathInputPackages_;
+    while (!packages.isEmpty() && packages[0].endOfStream)
+        timeStamps.append(estimateFuture(lastConsumptionTimeStamp_, popOldest(packages).frames, inputSampleRate_));
+}
+
+} // namespace velora::audio

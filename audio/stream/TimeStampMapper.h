@@ -1,0 +1,91 @@
+#pragma once
+
+#include "audio/api/Common.h"
+#include "common/logging/LogModule.h"
+#include "common/threads/Mutex.h"
+
+namespace velora::audio {
+
+/// Carries time stamps through a module that takes packages of one size and generates packages of another.
+///
+/// Downstream, it stamps each generated package from the input frames that went into it. Upstream, it turns the
+/// consumption of a generated package into the consumption of the input packages that this completes. A package's
+/// time stamp is the time of its last frame, in milliseconds above 0, or `kNoTimeStamp`. All frames are input frames.
+///
+/// Any thread may call any operation; none calls out, except to log. All but `configure` and `signalAbort` fail until
+/// the mapper is configured. `timeStamps` is emptied and then filled, oldest package first. Once the lists have grown
+/// to the module's backlog nothing allocates, provided that the caller keeps that array too.
+class TimeStampMapper
+{
+public:
+    /// Cannot fail, so `rc` is left alone.
+    TimeStampMapper(String const& instanceName, ResultCode& rc);
+    ~TimeStampMapper();
+
+    /// Both forget all packages.
+    ResultCode configure(int inputSampleRate);
+    ResultCode reset();
+
+    /// Records an input package.
+    ResultCode setInputTimestamp(int inputFrameCount, long long inputTimeStamp);
+
+    /// Records a package that was generated from the oldest unused input frames.
+    ResultCode getTimeStampForGeneratedData(int usedInputFrames, long long& timeStamp);
+
+    /// The oldest generated package has been consumed: yields a time for each input package that it completes.
+    ResultCode getConsumptionTimeStamps(long long consumptionTimeStamp, Array<long long>& timeStamps);
+
+    /// Forgets the newest generated packages, which nobody will consume, and as many frames of the newest input.
+    ResultCode removeGeneratedPackages(int packageCount);
+
+    /// The unused input will never be used. Its packages are reported along with the last generated package, or
+    /// here and now if all have been consumed.
+    ResultCode signalEndOfStream(Array<long long>& timeStamps);
+
+    /// Reports every outstanding input package with the time of the last consumption, and forgets all packages.
+    ResultCode signalAbort(Array<long long>& timeStamps);
+
+private:
+    struct sInputPath
+    {
+        int frames;
+        long long timeStamp;
+    };
+
+    struct sConsumptionPath
+    {
+        int frames;
+        bool endOfStream;
+    };
+
+    ResultCode checkConfigured_(char const* operation) const ZQ_REQUIRES(mutex_);
+
+    /// Grows a list ahead of a change, so that running out of memory leaves the books as they were.
+    template <class T>
+    ResultCode makeRoom_(char const* operation, Array<T>& list, int count) const;
+
+    void clear_() ZQ_REQUIRES(mutex_);
+
+    /// Both take frames off `consumptionPathInputPackages_` and return how many of them it did not hold.
+    int consumeOldestFrames_(int frames, Array<long long>& timeStamps) ZQ_REQUIRES(mutex_);
+    int dropNewestFrames_(int frames) ZQ_REQUIRES(mutex_);
+
+    ResultCode flagUnusedInput_() ZQ_REQUIRES(mutex_);
+    void reportFlaggedInput_(Array<long long>& timeStamps) ZQ_REQUIRES(mutex_);
+
+    common::logging::LogModule const logModule_;
+    common::Mutex mutex_;
+    int inputSampleRate_ ZQ_GUARDED_BY(mutex_) = 0; ///< 0 until configured
+    long long lastConsumptionTimeStamp_ ZQ_GUARDED_BY(mutex_) = kNoTimeStamp;
+
+    /// Input packages, with the frames that no generated package has used yet. All three lists are oldest first.
+    Array<sInputPath> inputPath_ ZQ_GUARDED_BY(mutex_);
+
+    /// Input packages, with the frames that are not consumed yet; flagged when no generated package will complete it.
+    Array<sConsumptionPath> consumptionPathInputPackages_ ZQ_GUARDED_BY(mutex_);
+
+    /// Generated packages that are not consumed yet, with the frames they used; the last of a stream is flagged.
+    Array<sConsumptionPath> consumptionPathUsedInputFrames_ ZQ_GUARDED_BY(mutex_);
+};
+
+} // namespace velora::audio
