@@ -68,7 +68,8 @@ ResultCode DefaultAudioInput::AudioRingBuffer::write(short const* samples, int c
     ScopedLock const lock(mutex_);
     if (fillCount_ == capacity_) {
         if (!std::exchange(overrunReported_, true))
-            DEVICE_WARNING(operation, "BUFFER OVERRUN: audio data ring buffer full, consumer reads too slow, dumping data.");
+            DEVICE_WARNING(operation,
+                           "BUFFER OVERRUN: audio data ring buffer full, consumer reads too slow, dumping data.");
         return RC_ERROR;
     }
     overrunReported_ = false;

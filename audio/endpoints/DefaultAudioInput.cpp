@@ -33,7 +33,8 @@ DefaultAudioInput::DefaultAudioInput(char const* instanceName, char const* devic
     : device_(kKind, instanceName, deviceName), palAdapter_(adapter)
 {
     device_.traceConstruction(true);
-    sDeviceSettings const settings{sampleRate, samplesPerChannel, channelCount, bufferCount, platformBitmask, openCloseForEachCapture, manager};
+    sDeviceSettings const settings{sampleRate,      samplesPerChannel,       channelCount, bufferCount,
+                                   platformBitmask, openCloseForEachCapture, manager};
     reportFailure(result, init_(settings, startCaptureTimeOut, sidebandFile));
     device_.traceConstruction(true, &result);
 }
@@ -54,7 +55,8 @@ DefaultAudioInput::~DefaultAudioInput()
         trace.check(closeAudioDevice_(), "closeAudioDevice_()");
     }
     if (registered_)
-        DeviceEndpoint::reportDeregistration(trace, settings_.manager->removeAudioInput(device_.instanceName().c_str()));
+        DeviceEndpoint::reportDeregistration(trace,
+                                             settings_.manager->removeAudioInput(device_.instanceName().c_str()));
 
     // The adapter's threads write to the ring.
     palAdapter_.reset();
@@ -69,13 +71,15 @@ ResultCode DefaultAudioInput::initFromConfiguration_()
         return result;
     config_ = config.downcast(config->toDefaultAudioInput());
     if (!config_)
-        return LOG_FAILURE(device_.logModule(), "DefaultAudioInput::DefaultAudioInput(): failed to downcast module configuration.");
+        return LOG_FAILURE(device_.logModule(),
+                           "DefaultAudioInput::DefaultAudioInput(): failed to downcast module configuration.");
 
     device_.setDeviceName(config_->getDeviceName());
     String sidebandFile;
     bool const hasSideband = config_->getQveSidebandDecodingInfoFile(sidebandFile);
-    ResultCode const result = init_(sDeviceSettings::of(*config_, config_->getOpenCloseForEachCapture(), manager),
-                                    config_->getStartCaptureTimeOut(), hasSideband ? sidebandFile.printable() : nullptr);
+    ResultCode const result =
+        init_(sDeviceSettings::of(*config_, config_->getOpenCloseForEachCapture(), manager),
+              config_->getStartCaptureTimeOut(), hasSideband ? sidebandFile.printable() : nullptr);
     return DeviceOperation(device_, kKind.className).check(result, "init_()");
 }
 
@@ -94,7 +98,8 @@ ResultCode DefaultAudioInput::init_(sDeviceSettings const& settings, int startCa
     if (result == RC_OK) {
         // The wrapper that the manager builds asks for the format at once.
         initialised_ = true;
-        result = DeviceEndpoint::reportRegistration(trace, settings_.manager->addAudioInput(device_.instanceName().c_str(), this));
+        result = DeviceEndpoint::reportRegistration(
+            trace, settings_.manager->addAudioInput(device_.instanceName().c_str(), this));
     }
     registered_ = result == RC_OK;
     if (!registered_) {
@@ -110,7 +115,8 @@ ResultCode DefaultAudioInput::checkArguments_(DeviceOperation const& operation, 
     if (device_.checkNamesAndFormat(operation, settings_) != RC_OK)
         return RC_ERROR;
     if (sidebandFile != nullptr && *sidebandFile == '\0')
-        return LOG_FAILURE(device_.logModule(), "DefaultAudioInput::init_(): invalid parameter \"qveSidebandDecodingInfoFileName\".");
+        return LOG_FAILURE(device_.logModule(),
+                           "DefaultAudioInput::init_(): invalid parameter \"qveSidebandDecodingInfoFileName\".");
     if (settings_.manager == nullptr)
         return DEVICE_FAILURE(operation, "invalid parameter \"audioMgr\".");
     return RC_OK;
@@ -139,11 +145,13 @@ ResultCode DefaultAudioInput::readSideband_(DeviceOperation const& operation, ch
 {
     common::File content;
     if (ResultCode const result = content.open(file, "rb"); result != RC_OK) {
-        DEVICE_ERROR(operation, "opening QVE sideband decoding information file \"%s\" failed with result=%s.", file, toString(result));
+        DEVICE_ERROR(operation, "opening QVE sideband decoding information file \"%s\" failed with result=%s.", file,
+                     toString(result));
         return result;
     }
     if (content.readAllData(sideband_) != RC_OK || sideband_.isEmpty())
-        return DEVICE_FAILURE(operation, "failed to read content of QVE sideband decoding information file \"%s\".", file);
+        return DEVICE_FAILURE(operation, "failed to read content of QVE sideband decoding information file \"%s\".",
+                              file);
     return RC_OK;
 }
 
@@ -164,7 +172,8 @@ ResultCode DefaultAudioInput::getAudioFormat(IAudioFormat*& format)
     ResultCode const result =
         sideband_.isEmpty()
             ? IAudioFormat::create(ST_PCM_16BIT, s.sampleRate, s.samplesPerChannel, s.channelCount, format)
-            : IAudioFormat::createWithQVEInfo(ST_PCM_16BIT, s.sampleRate, s.samplesPerChannel, s.channelCount, sideband_, format);
+            : IAudioFormat::createWithQVEInfo(ST_PCM_16BIT, s.sampleRate, s.samplesPerChannel, s.channelCount,
+                                              sideband_, format);
     return operation.check(result, "IAudioFormat::create[WithQVEInfo]()");
 }
 

@@ -113,7 +113,8 @@ ResultCode DefaultAudioInput::openAudioDevice_()
     if (config_)
         device_.updateDeviceName(trace, config_->getDeviceName());
     if (palAdapter_->open(device_.deviceName()) != RC_OK)
-        return trace.finish(DEVICE_FAILURE(trace, "unable to open audio input device: %s", palAdapter_->getErrorText()));
+        return trace.finish(
+            DEVICE_FAILURE(trace, "unable to open audio input device: %s", palAdapter_->getErrorText()));
     DEVICE_INFO(trace, "audio input device successfully opened.");
 
     if (isRawAudioLogged(device_.logModule())) {
@@ -129,7 +130,8 @@ ResultCode DefaultAudioInput::closeAudioDevice_()
     if (!palAdapter_->isAudioDeviceOpen())
         return trace.finish(DEVICE_NEEDLESS(trace, "audio input device already closed."));
     if (started_) {
-        DEVICE_WARNING(trace, "audio input device is not stopped but shall be closed -> will stop implicitly before closure.");
+        DEVICE_WARNING(trace,
+                       "audio input device is not stopped but shall be closed -> will stop implicitly before closure.");
         if (!stopDevice_(trace))
             DEVICE_ERROR(trace, "stopping audio input device failed, try to close it: %s", palAdapter_->getErrorText());
     }
@@ -151,7 +153,8 @@ void DefaultAudioInput::fpPackageCapturedWrapper_(void* user, short const* sampl
     if (user != nullptr)
         static_cast<DefaultAudioInput*>(user)->fpPackageCaptured_(samples, count, error, Vantrel_PAL_getCurrentTime());
     else
-        LOG_ERROR(LogModule(kKind.logModule), "DefaultAudioInput::fpPackageCapturedWrapper_(): invalid parameter \"pUserData\".");
+        LOG_ERROR(LogModule(kKind.logModule),
+                  "DefaultAudioInput::fpPackageCapturedWrapper_(): invalid parameter \"pUserData\".");
 }
 
 void DefaultAudioInput::fpPackageCaptured_(short const* samples, unsigned int count, eVantrel_PAL_AudioIn_Error error,
@@ -183,7 +186,8 @@ void DefaultAudioInput::storeAndAnnounce_(DeviceOperation const& operation, shor
             DEVICE_WARNING(operation, "%s failed with result=%s.", step, toString(result));
         return !failed;
     };
-    if (succeeded(audioRingBuffer_->write(samples, count, timeStamp), writeFailureReported_, "audioRingBuffer_->write()"))
+    if (succeeded(audioRingBuffer_->write(samples, count, timeStamp), writeFailureReported_,
+                  "audioRingBuffer_->write()"))
         succeeded(settings_.manager->announceNewData(this), announcementFailureReported_, "announcing new data");
 }
 
@@ -195,7 +199,8 @@ void DefaultAudioInput::fpMonPointReachedWrapper_(void* user, eVantrel_PAL_Audio
     if (user != nullptr)
         static_cast<DefaultAudioInput const*>(user)->fpMonPointReached_(samples, count);
     else
-        LOG_ERROR(LogModule(kKind.logModule), "DefaultAudioInput::fpMonPointReachedWrapper_(): invalid parameter \"pMonPointUserData\".");
+        LOG_ERROR(LogModule(kKind.logModule),
+                  "DefaultAudioInput::fpMonPointReachedWrapper_(): invalid parameter \"pMonPointUserData\".");
 }
 
 void DefaultAudioInput::fpMonPointReached_(short const* samples, unsigned int count) const

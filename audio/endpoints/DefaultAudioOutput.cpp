@@ -56,7 +56,8 @@ DefaultAudioOutput::~DefaultAudioOutput()
         palAdapter_->endReports();
     }
     if (registered_)
-        DeviceEndpoint::reportDeregistration(trace, settings_.manager->removeAudioOutput(device_.instanceName().c_str()));
+        DeviceEndpoint::reportDeregistration(trace,
+                                             settings_.manager->removeAudioOutput(device_.instanceName().c_str()));
     palAdapter_.reset();
 }
 
@@ -81,7 +82,8 @@ ResultCode DefaultAudioOutput::initFromConfiguration_()
         return result;
     config_ = config.downcast(config->toDefaultAudioOutput());
     if (!config_)
-        return LOG_FAILURE(device_.logModule(), "DefaultAudioOutput::DefaultAudioOutput(): failed to downcast moduleConfig configuration.");
+        return LOG_FAILURE(device_.logModule(),
+                           "DefaultAudioOutput::DefaultAudioOutput(): failed to downcast moduleConfig configuration.");
 
     device_.setDeviceName(config_->getDeviceName());
     ResultCode const result = init_(sDeviceSettings::of(*config_, config_->getOpenCloseForEachPlayback(), manager));
@@ -96,7 +98,8 @@ ResultCode DefaultAudioOutput::init_(sDeviceSettings const& settings)
     if (result == RC_OK)
         result = createParts_(trace);
     if (result == RC_OK)
-        result = DeviceEndpoint::reportRegistration(trace, settings_.manager->addAudioOutput(device_.instanceName().c_str(), this));
+        result = DeviceEndpoint::reportRegistration(
+            trace, settings_.manager->addAudioOutput(device_.instanceName().c_str(), this));
     registered_ = result == RC_OK;
     return trace.finish(result);
 }
@@ -144,7 +147,8 @@ bool DefaultAudioOutput::checkAdapter_(DeviceOperation const& operation) const
 ResultCode DefaultAudioOutput::getAudioFormat(IAudioFormat*& format)
 {
     DeviceTrace const trace(device_, __func__);
-    return IAudioFormat::create(ST_PCM_16BIT, settings_.sampleRate, settings_.samplesPerChannel, settings_.channelCount, format);
+    return IAudioFormat::create(ST_PCM_16BIT, settings_.sampleRate, settings_.samplesPerChannel, settings_.channelCount,
+                                format);
 }
 
 void DefaultAudioOutput::getBufferCount(int& count)

@@ -70,7 +70,8 @@ ResultCode DefaultAudioOutput::openAudioDevice_()
     if (config_)
         device_.updateDeviceName(trace, config_->getDeviceName());
     if (palAdapter_->open(device_.deviceName()) != RC_OK)
-        return trace.finish(DEVICE_FAILURE(trace, "unable to open audio output device: %s", palAdapter_->getErrorText()));
+        return trace.finish(
+            DEVICE_FAILURE(trace, "unable to open audio output device: %s", palAdapter_->getErrorText()));
     DEVICE_INFO(trace, "audio output device successfully opened.");
 
     if (isRawAudioLogged(device_.logModule())) {

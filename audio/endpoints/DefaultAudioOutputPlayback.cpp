@@ -53,7 +53,8 @@ ResultCode DefaultAudioOutput::endOfData()
     if (!checkUsable_(trace))
         return trace.finish(RC_OK);
     if (callUnlocked_(&PalAudioOutputAdapter::endOfStream) != RC_OK)
-        return trace.finish(DEVICE_FAILURE(trace, "Vantrel_PAL_AudioOut_EndOfStream() failed: %s", palAdapter_->getErrorText()));
+        return trace.finish(
+            DEVICE_FAILURE(trace, "Vantrel_PAL_AudioOut_EndOfStream() failed: %s", palAdapter_->getErrorText()));
     return trace.finish(closeAfterStream_(trace));
 }
 
@@ -64,7 +65,8 @@ ResultCode DefaultAudioOutput::abort()
     if (!checkUsable_(trace))
         return trace.finish(RC_OK);
     if (callUnlocked_(&PalAudioOutputAdapter::abort) != RC_OK)
-        return trace.finish(DEVICE_FAILURE(trace, "Vantrel_PAL_AudioOut_Abort() failed: %s", palAdapter_->getErrorText()));
+        return trace.finish(
+            DEVICE_FAILURE(trace, "Vantrel_PAL_AudioOut_Abort() failed: %s", palAdapter_->getErrorText()));
     if (!checkAllReported_(trace))
         announceUnreported_(trace);
     return trace.finish(closeAfterStream_(trace));
@@ -120,7 +122,8 @@ void DefaultAudioOutput::fpPackagePlayedWrapper_(void* user, short const* /*samp
     if (user != nullptr)
         static_cast<DefaultAudioOutput*>(user)->fpPackagePlayed_(Vantrel_PAL_getCurrentTime());
     else
-        LOG_ERROR(LogModule(kKind.logModule), "DefaultAudioOutput::fpPackagePlayedWrapper_(): invalid parameter \"udPackagePlayed\".");
+        LOG_ERROR(LogModule(kKind.logModule),
+                  "DefaultAudioOutput::fpPackagePlayedWrapper_(): invalid parameter \"udPackagePlayed\".");
 }
 
 void DefaultAudioOutput::fpPackagePlayed_(long long playTime)
@@ -153,7 +156,8 @@ void DefaultAudioOutput::fpMonPointReachedWrapper_(void* user, eVantrel_PAL_Audi
     if (user != nullptr)
         static_cast<DefaultAudioOutput const*>(user)->fpMonPointReached_(samples, count);
     else
-        LOG_ERROR(LogModule(kKind.logModule), "DefaultAudioOutput::fpMonPointReachedWrapper_(): invalid parameter \"pMonPointUserData\".");
+        LOG_ERROR(LogModule(kKind.logModule),
+                  "DefaultAudioOutput::fpMonPointReachedWrapper_(): invalid parameter \"pMonPointUserData\".");
 }
 
 void DefaultAudioOutput::fpMonPointReached_(short const* samples, unsigned int count) const

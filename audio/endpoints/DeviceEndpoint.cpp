@@ -93,8 +93,13 @@ void DeviceEndpoint::reportMonitor(DeviceOperation const& operation, char const*
                        kind_.direction, errorTextOrNull);
         return;
     }
-    DEVICE_WARNING(operation, "audio %s logging is activated, this may affect the performance of the system in a negative way.", kind_.direction);
-    DEVICE_WARNING(operation, "audio format of the logged audio data corresponds to the audio format of the PAL audio %s the audio %s device.", kind_.passage, kind_.direction);
+    DEVICE_WARNING(operation,
+                   "audio %s logging is activated, this may affect the performance of the system in a negative way.",
+                   kind_.direction);
+    DEVICE_WARNING(
+        operation,
+        "audio format of the logged audio data corresponds to the audio format of the PAL audio %s the audio %s device.",
+        kind_.passage, kind_.direction);
 }
 
 bool DeviceEndpoint::checkPackage(DeviceOperation const& operation, short const* samples, unsigned int count)

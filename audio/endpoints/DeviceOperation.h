@@ -16,7 +16,8 @@ public:
 
     bool isLogged(common::logging::LogLevel level) const { return isEnabled(device_.logModule(), level); }
 
-    [[gnu::cold]] void log(common::logging::LogLevel level, int line, char const* format, ...) const ZQ_PRINTF_FORMAT(4, 5);
+    [[gnu::cold]] void log(common::logging::LogLevel level, int line, char const* format, ...) const
+        ZQ_PRINTF_FORMAT(4, 5);
 
     /// Hands the result back, and logs "<step> failed with result=..." if it is a failure.
     ResultCode check(ResultCode result, char const* step, int line = __builtin_LINE()) const;

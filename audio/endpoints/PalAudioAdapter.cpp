@@ -11,7 +11,9 @@ using common::ScopedLock;
 using common::logging::LL_PLATFORM;
 
 PalAudioAdapter::PalAudioAdapter(sKind const& kind, String const& instanceName, String const& deviceName)
-    : Thread(kind.threadPrefix, instanceName.printable()), logModule_(kind.logModule, instanceName), kind_(kind),
+    : Thread(kind.threadPrefix, instanceName.printable()),
+      logModule_(kind.logModule, instanceName),
+      kind_(kind),
       deviceName_(deviceName)
 {
     LOG_INFO(logModule_, "%s::%s(): Con: ->", kind_.className, kind_.className);

@@ -70,24 +70,30 @@ PalAudioInputAdapter::~PalAudioInputAdapter()
 void PalAudioInputAdapter::setDeadlines_(int samplesPerChannel, int sampleRate, int startCaptureTimeOut)
 {
     int const packageTimeOut = packageTimeOutMs_(samplesPerChannel, sampleRate);
-    LOG_INFO(logModule_,
-             "PalAudioInputAdapter::PalAudioInputAdapter(): Con: Pal Audio Input Call timeout %dms, Capture callback timeout %dms, Wakeup Interval %dms.",
-             kCallTimeOutMs, packageTimeOut, kWakeUpIntervalMs);
+    LOG_INFO(
+        logModule_,
+        "PalAudioInputAdapter::PalAudioInputAdapter(): Con: Pal Audio Input Call timeout %dms, Capture callback timeout %dms, Wakeup Interval %dms.",
+        kCallTimeOutMs, packageTimeOut, kWakeUpIntervalMs);
     if (startCaptureTimeOut == kNoCaptureTimeOut) {
-        LOG_INFO(logModule_, "PalAudioInputAdapter::PalAudioInputAdapter(): Con: Capture timeout for end-of-stream simulation: deactivated.");
+        LOG_INFO(
+            logModule_,
+            "PalAudioInputAdapter::PalAudioInputAdapter(): Con: Capture timeout for end-of-stream simulation: deactivated.");
         return;
     }
 
     constexpr int kMinStartPackages = 15;
     packageDeadline_ = packageTimeOut;
     startDeadline_ = std::max(startCaptureTimeOut, durationMs_(kMinStartPackages, samplesPerChannel, sampleRate));
-    LOG_INFO(logModule_, "PalAudioInputAdapter::PalAudioInputAdapter(): Con: Capture timeout for end-of-stream simulation: %dms.", startDeadline_);
+    LOG_INFO(logModule_,
+             "PalAudioInputAdapter::PalAudioInputAdapter(): Con: Capture timeout for end-of-stream simulation: %dms.",
+             startDeadline_);
 }
 
 ResultCode PalAudioInputAdapter::open(String const& deviceName)
 {
     parameters_.deviceName = setDeviceName_(deviceName);
-    return call_(FN_OPEN_DEVICE, [this] { return changeHandle_(handle_, Vantrel_PAL_AudioIn_Open_Device, &parameters_); });
+    return call_(FN_OPEN_DEVICE,
+                 [this] { return changeHandle_(handle_, Vantrel_PAL_AudioIn_Open_Device, &parameters_); });
 }
 
 ResultCode PalAudioInputAdapter::start()
@@ -144,7 +150,8 @@ void PalAudioInputAdapter::packageCapturedWrapper(void* user, short const* sampl
 
 void PalAudioInputAdapter::packageCaptured(short const* samples, unsigned int count, eVantrel_PAL_AudioIn_Error error)
 {
-    LOG_AT(logModule_, common::logging::LL_PLATFORM, "Vantrel_PAL_AudioIn packageCaptured(0x%" PRIxPTR ", size=%u, rc=%d)",
+    LOG_AT(logModule_, common::logging::LL_PLATFORM,
+           "Vantrel_PAL_AudioIn packageCaptured(0x%" PRIxPTR ", size=%u, rc=%d)",
            reinterpret_cast<std::uintptr_t>(samples), count, error);
     deliver_(samples, count, error);
     callingFunction_(FN_NEXT_PACKAGE, packageDeadline_);

@@ -43,7 +43,8 @@ PalAudioAdapter::sKind const PalAudioOutputAdapter::kKind{
 PalAudioOutputAdapter::PalAudioOutputAdapter(String const& instanceName, String const& deviceName, int channelCount,
                                              int sampleRate, int samplesPerChannel, int bufferCount,
                                              int platformBitmask, ResultCode& result)
-    : PalAudioAdapter(kKind, instanceName, deviceName), playedDeadline_(packageTimeOutMs_(samplesPerChannel, sampleRate))
+    : PalAudioAdapter(kKind, instanceName, deviceName),
+      playedDeadline_(packageTimeOutMs_(samplesPerChannel, sampleRate))
 {
     parameters_.platformBitmask = platformBitmask;
     parameters_.channelCount = channelCount;
@@ -54,9 +55,10 @@ PalAudioOutputAdapter::PalAudioOutputAdapter(String const& instanceName, String 
     parameters_.access = kVantrel_PAL_Audio_Planar;
 
     if (startWatchdog_() == RC_OK)
-        LOG_INFO(logModule_,
-                 "PalAudioOutputAdapter::PalAudioOutputAdapter(): Con: Pal Audio Output Call timeout %dms, Write Callback timeout %dms, Wakeup Interval %dms.",
-                 kCallTimeOutMs, playedDeadline_, kWakeUpIntervalMs);
+        LOG_INFO(
+            logModule_,
+            "PalAudioOutputAdapter::PalAudioOutputAdapter(): Con: Pal Audio Output Call timeout %dms, Write Callback timeout %dms, Wakeup Interval %dms.",
+            kCallTimeOutMs, playedDeadline_, kWakeUpIntervalMs);
     else
         result = RC_ERROR;
     traceConstructed_(result);
@@ -75,7 +77,8 @@ PalAudioOutputAdapter::~PalAudioOutputAdapter()
 ResultCode PalAudioOutputAdapter::open(String const& deviceName)
 {
     parameters_.deviceName = setDeviceName_(deviceName);
-    return call_(FN_OPEN_DEVICE, [this] { return changeHandle_(handle_, Vantrel_PAL_AudioOut_Open_Device, &parameters_); });
+    return call_(FN_OPEN_DEVICE,
+                 [this] { return changeHandle_(handle_, Vantrel_PAL_AudioOut_Open_Device, &parameters_); });
 }
 
 ResultCode PalAudioOutputAdapter::write(short const* samples, int count, Vantrel_PAL_AudioOut_PlayedCallback callback,

@@ -1,5 +1,7 @@
 #include "audio/manager/ModuleFactory.h"
 
+#include "audio/endpoints/DefaultAudioInput.h"
+#include "audio/endpoints/DefaultAudioOutput.h"
 #include "audio/processing/AudioTimingMeasureImpl.h"
 
 #include <initializer_list>
@@ -14,6 +16,8 @@ namespace {
 /// The order is: device input, file input, device output, file output, reference channel, prompt-synced input,
 /// distributor, enhancement, timing measure, segmentation, sample-rate converter.
 constexpr std::initializer_list<sModuleType> kModuleTypes{
+    factory::input<DefaultAudioInput, &IAudioModuleConfig::toDefaultAudioInput>,
+    factory::output<DefaultAudioOutput, &IAudioModuleConfig::toDefaultAudioOutput>,
     factory::backbone<AudioTimingMeasureImpl, &IAudioModuleConfig::toAudioTimingMeasure>,
 };
 

@@ -74,7 +74,8 @@ ScriptedDevice::~ScriptedDevice()
 {
     EXPECT_FALSE(open_) << name_ << " was left open";
     std::lock_guard const lock(gDevicesMutex);
-    gDevices.erase(std::find_if(gDevices.begin(), gDevices.end(), [&](auto const& entry) { return entry.second == this; }));
+    gDevices.erase(
+        std::find_if(gDevices.begin(), gDevices.end(), [&](auto const& entry) { return entry.second == this; }));
 }
 
 std::string ScriptedDevice::calls() const
@@ -275,7 +276,8 @@ Error Vantrel_PAL_AudioIn_Close(Vantrel_PAL_AudioIn** handle)
     return closeDevice(handle);
 }
 
-Error Vantrel_PAL_AudioIn_Monitor_Device(Vantrel_PAL_AudioIn* handle, Vantrel_PAL_Audio_MonitorCallback callback, void* user)
+Error Vantrel_PAL_AudioIn_Monitor_Device(Vantrel_PAL_AudioIn* handle, Vantrel_PAL_Audio_MonitorCallback callback,
+                                         void* user)
 {
     return deviceOf(handle).monitor(callback, user);
 }
@@ -311,7 +313,8 @@ Error Vantrel_PAL_AudioOut_Close(Vantrel_PAL_AudioOut** handle)
     return closeDevice(handle);
 }
 
-Error Vantrel_PAL_AudioOut_Monitor_Device(Vantrel_PAL_AudioOut* handle, Vantrel_PAL_Audio_MonitorCallback callback, void* user)
+Error Vantrel_PAL_AudioOut_Monitor_Device(Vantrel_PAL_AudioOut* handle, Vantrel_PAL_Audio_MonitorCallback callback,
+                                          void* user)
 {
     return deviceOf(handle).monitor(callback, user);
 }

@@ -67,7 +67,8 @@ TEST_F(DeviceInput, OpensForEachCaptureTheDeviceThatTheHostNamesThen)
     }
     EXPECT_EQ(microphone.calls(), "Open Start Stop Close");
     EXPECT_EQ(otherMicrophone.calls(), "Open Start Stop Close");
-    EXPECT_TRUE(log.has(R"(DefaultAudioInput::openAudioDevice_(): [dev="card"]: updating device name to [dev="other"].)"));
+    EXPECT_TRUE(
+        log.has(R"(DefaultAudioInput::openAudioDevice_(): [dev="card"]: updating device name to [dev="other"].)"));
     EXPECT_TRUE(log.has(R"(DefaultAudioInput::stopCapture(): [dev="other"]: <- (rc=RC_OK))"));
 }
 
@@ -165,10 +166,13 @@ TEST_F(DeviceInput, CarriesTheSidebandFileInItsFormat)
         EXPECT_EQ(input->startCapture(), RC_ERROR);
     }
 
-    auto const input = makeInput(3, folder.write("info", std::string(40, 'x')).c_str());
+    std::string info = "any header";
+    info.resize(AudioFormat::kQVEInfoSize);
+    auto const input = makeInput(3, folder.write("info", info).c_str());
     IAudioFormat* format = nullptr;
     ASSERT_EQ(input->getAudioFormat(format), RC_OK);
-    SIDEBANDCHECK
+    EXPECT_EQ(toVector(static_cast<AudioFormat*>(format)->getQVEDecodingInfo()),
+              std::vector<signed char>(info.begin(), info.end()));
     format->destroy();
 }
 
@@ -205,7 +209,11 @@ TEST_F(DeviceInput, CanBeDestroyedWhileItCapturesInAScenario)
 
 TEST_F(DeviceInput, ConstructionSurvivesEachFailedAllocation)
 {
-    ASSERT_EQ(configure({}, {R"({"name": "device", "type": "DefaultAudioInput", "iw_buffer_time": 30, "buffer_count": 2, )" + formatJson(kRate, kFrames) + '}'}), RC_OK);
+    ASSERT_EQ(
+        configure({chain("s", {"device", "consumer"})},
+                  {R"({"name": "device", "type": "DefaultAudioInput", "iw_buffer_time": 30, "buffer_count": 2, )" +
+                   formatJson(kRate, kFrames) + '}'}),
+        RC_OK);
     std::make_unique<DefaultAudioInput>("device", result).reset(); // the manager's tables keep their room
     failEachAllocation([&](HeapProbe& heap) {
         result = RC_OK;

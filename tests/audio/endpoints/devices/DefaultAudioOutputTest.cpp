@@ -23,7 +23,8 @@ public:
     ReactingProducer() : TestProducer("producer", pcm(kRate, kFrames)) {}
     ~ReactingProducer() override { leaveScenarios(); }
 
-    ResultCode announceSuccessorsAudioChunkConsumption(int index, long long time, IAudioSource::eConsumptionType type) override
+    ResultCode announceSuccessorsAudioChunkConsumption(int index, long long time,
+                                                       IAudioSource::eConsumptionType type) override
     {
         ResultCode const result = TestProducer::announceSuccessorsAudioChunkConsumption(index, time, type);
         if (armed_.exchange(false))
@@ -47,7 +48,7 @@ class DeviceOutput : public DeviceTest
 protected:
     ResultCode activate(std::string const& keys = "")
     {
-        return DeviceTest::activate("producer", "device", "DefaultAudioOutput", keys + R"("ow_start_burst": 0, )");
+        return DeviceTest::activate("producer", "device", "DefaultAudioOutput", keys);
     }
 
     /// Pushes the next `count` packages.
@@ -74,7 +75,8 @@ TEST_F(DeviceOutput, KeepsItsBuffersFilledAndTellsWhenEachWasPlayed)
 {
     ASSERT_EQ(activate(R"("pal_audio_platform_bitmask": 5, )"), RC_OK);
     auto const p = speaker.parameters();
-    EXPECT_THAT((std::vector{p.platformBitmask, p.channelCount, p.sampleRate, p.bufferCount, p.samplesPerChannel, p.sampleFormat, p.access}),
+    EXPECT_THAT((std::vector{p.platformBitmask, p.channelCount, p.sampleRate, p.bufferCount, p.samplesPerChannel,
+                             p.sampleFormat, p.access}),
                 ElementsAre(5, 1, kRate, 3, kFrames, 0x30000, 1));
 
     push(4);
@@ -96,7 +98,8 @@ TEST_F(DeviceOutput, FailingCallsGiveTheReason)
 {
     chosenDevice = "missing";
     EXPECT_NE(activate(), RC_OK);
-    EXPECT_TRUE(log.has(R"(DefaultAudioOutput::openAudioDevice_(): [dev="missing"]: unable to open audio output device: no such device)"));
+    EXPECT_TRUE(log.has(
+        R"(DefaultAudioOutput::openAudioDevice_(): [dev="missing"]: unable to open audio output device: no such device)"));
 
     Array<short> const samples(kFrames);
     DefaultAudioOutput output("direct", "card", result, kRate, kFrames, 1, 2);
@@ -135,7 +138,10 @@ TEST_F(DeviceOutput, AnAbortReturnsEveryChunkEvenIfTheDeviceDoesNot)
     speaker.clings = true;
     push(2);
     EXPECT_EQ(producer.abort(), RC_OK);
-    EXPECT_THAT(log.errors(), ElementsAre(R"(DefaultAudioOutput::abort(): [dev="card"]: only 1/3 audio buffers available after Vantrel_PAL_AudioOut_Abort().)"));
+    EXPECT_THAT(
+        log.errors(),
+        ElementsAre(
+            R"(DefaultAudioOutput::abort(): [dev="card"]: only 1/3 audio buffers available after Vantrel_PAL_AudioOut_Abort().)"));
     EXPECT_EQ(log.count("simulating missing announcement"), 2);
 
     EXPECT_TRUE(speaker.play() && speaker.play());
@@ -197,7 +203,10 @@ TEST_F(DeviceOutput, TheEndOfAStreamDoesNotWaitForARunningReport)
 {
     ASSERT_EQ(activate(kOpenForEachPlayback), RC_OK);
     push(1);
-    producer.onNextConsumption([&] { entered.set(), EXPECT_TRUE(proceed.wait()); });
+    producer.onNextConsumption([&] {
+        entered.set();
+        EXPECT_TRUE(proceed.wait());
+    });
     auto device = std::async(std::launch::async, [&] { speaker.play(); });
     ASSERT_TRUE(entered.wait());
     producer.close();
@@ -207,7 +216,7 @@ TEST_F(DeviceOutput, TheEndOfAStreamDoesNotWaitForARunningReport)
 
 TEST_F(DeviceOutput, ADisconnectionTakesTheEndOfAStreamOutOfTheDevice)
 {
-    ASSERT_EQ(DeviceTest::activate("producer", "device", "DefaultAudioOutput", kOpenForEachPlayback), RC_OK);
+    ASSERT_EQ(activate(kOpenForEachPlayback), RC_OK);
     push(2);
     producer.close();
     ASSERT_EQ(manager().deActivateScenario("s"), RC_OK);
@@ -218,7 +227,8 @@ TEST_F(DeviceOutput, ADisconnectionTakesTheEndOfAStreamOutOfTheDevice)
 TEST_F(DeviceOutput, DestructionWaitsForAReportThatHasClosedTheDeviceItself)
 {
     ASSERT_EQ(configure({chain("s", {"producer", "direct"})}), RC_OK);
-    auto output = std::make_unique<DefaultAudioOutput>("direct", "card", result, kRate, kFrames, 1, 2, 0, true, &manager());
+    auto output =
+        std::make_unique<DefaultAudioOutput>("direct", "card", result, kRate, kFrames, 1, 2, 0, true, &manager());
     ASSERT_EQ(manager().activateScenario("s"), RC_OK);
     push(2);
     producer.onNextConsumption([&] { producer.abort(), entered.set(), proceed.wait(); });
@@ -288,14 +298,15 @@ TEST_F(DeviceOutput, RefusesUnusableArguments)
         int rate, frames, channels, buffers;
         char const* complaint;
     };
-    for (sCase const& row : {sCase{nullptr, "card", kRate, kFrames, 1, 2, R"(init_(): invalid parameter "instanceName".)"},
-                             sCase{"out", "", kRate, kFrames, 1, 2, R"(init_(): invalid parameter "deviceName".)"},
-                             sCase{"out", "card", 0, kFrames, 1, 2, R"([dev="card"]: invalid parameter "sampleRate".)"},
-                             sCase{"out", "card", kRate, 0, 1, 2, R"(invalid parameter "samplesPerChannel".)"},
-                             sCase{"out", "card", kRate, kFrames, 0, 2, R"(invalid parameter "channelCount".)"},
-                             sCase{"out", "card", kRate, kFrames, 1, 0, R"(invalid parameter "bufferCount".)"},
-                             sCase{"out", "card", -1, INT_MAX, 1, 2, "registration to audio manager failed"},
-                             sCase{"out", "card", kRate, kFrames, 1, 1, "registration to audio manager failed"}}) {
+    for (sCase const& row :
+         {sCase{nullptr, "card", kRate, kFrames, 1, 2, R"(init_(): invalid parameter "instanceName".)"},
+          sCase{"out", "", kRate, kFrames, 1, 2, R"(init_(): invalid parameter "deviceName".)"},
+          sCase{"out", "card", 0, kFrames, 1, 2, R"([dev="card"]: invalid parameter "sampleRate".)"},
+          sCase{"out", "card", kRate, 0, 1, 2, R"(invalid parameter "samplesPerChannel".)"},
+          sCase{"out", "card", kRate, kFrames, 0, 2, R"(invalid parameter "channelCount".)"},
+          sCase{"out", "card", kRate, kFrames, 1, 0, R"(invalid parameter "bufferCount".)"},
+          sCase{"out", "card", -1, INT_MAX, 1, 2, "registration to audio manager failed"},
+          sCase{"out", "card", kRate, kFrames, 1, 1, "registration to audio manager failed"}}) {
         log.clear();
         result = RC_OK;
         DefaultAudioOutput const output(row.name, row.device, result, row.rate, row.frames, row.channels, row.buffers);
@@ -307,8 +318,10 @@ TEST_F(DeviceOutput, RefusesUnusableArguments)
 TEST_F(DeviceOutput, NeedsAConfigurationOfItsTypeAndSurvivesEachFailedAllocation)
 {
     std::string const format = formatJson(kRate, kFrames) + '}';
-    ASSERT_EQ(configure({}, {R"({"name": "in", "type": "DefaultAudioInput", )" + format,
-                             R"({"name": "out", "type": "DefaultAudioOutput", )" + kOpenForEachPlayback + format}), RC_OK);
+    ASSERT_EQ(configure({chain("s", {"in", "out"})},
+                        {R"({"name": "in", "type": "DefaultAudioInput", )" + format,
+                         R"({"name": "out", "type": "DefaultAudioOutput", )" + kOpenForEachPlayback + format}),
+              RC_OK);
     for (char const* name : {"", "unknown", "in", "out"}) {
         result = RC_OK;
         DefaultAudioOutput const output(name, result);

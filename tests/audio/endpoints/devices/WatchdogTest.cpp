@@ -18,8 +18,8 @@ protected:
         pass(milliseconds - 250);
         EXPECT_THAT(log.errors(), IsEmpty()) << token;
         pass(250);
-        EXPECT_THAT(log.errors(), ElementsAre(adapter + "::" + adapter + "(): RED ALERT !!! Timeout detected for: " +
-                                              token + " [dev=\"card\"]."));
+        EXPECT_THAT(log.errors(), ElementsAre(adapter + "::" + adapter +
+                                              "(): RED ALERT !!! Timeout detected for: " + token + " [dev=\"card\"]."));
         log.clear();
     }
 
@@ -162,7 +162,8 @@ TEST_F(OutputWatchdog, KeepsTheFirstCallback)
     write(other);
     adapter.abort();
     EXPECT_EQ(reports, 2);
-    EXPECT_THAT(log.errors(), ElementsAre("Write function received different callback / user data - currently not supported."));
+    EXPECT_THAT(log.errors(),
+                ElementsAre("Write function received different callback / user data - currently not supported."));
 }
 
 } // namespace

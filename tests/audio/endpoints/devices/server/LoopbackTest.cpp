@@ -19,9 +19,11 @@ TEST_F(Loopback, WhatOneScenarioPlaysAnotherCapturesUntilTheServerIsGone)
 
     // The buffers and the time-out are generous for the sake of a busy machine.
     std::string const format = formatJson(SoundServer::kRate, kFrames) + '}';
-    ASSERT_TRUE(run({chain("listen", {"microphone", "recogniser"}), chain("speak", {"prompter", "speaker"})},
-                    {R"({"name": "microphone", "type": "DefaultAudioInput", "buffer_count": 1000, "start_capture_time_out": 30000, )" + format,
-                     R"({"name": "speaker", "type": "DefaultAudioOutput", )" + format}));
+    ASSERT_TRUE(run(
+        {chain("listen", {"microphone", "recogniser"}), chain("speak", {"prompter", "speaker"})},
+        {R"({"name": "microphone", "type": "DefaultAudioInput", "buffer_count": 1000, "start_capture_time_out": 30000, )" +
+             format,
+         R"({"name": "speaker", "type": "DefaultAudioOutput", )" + format}));
     ASSERT_EQ(recogniser.start(), common::RC_OK);
     ASSERT_TRUE(eventually([&] { return recogniser.announcements > 0; }));
 
