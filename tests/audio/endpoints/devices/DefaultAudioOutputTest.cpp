@@ -271,7 +271,10 @@ TEST_F(DeviceOutput, StreamsAbortsAndDisconnectionsRaceWithTheDevice)
 
     EXPECT_EQ(manager().deActivateScenario("s"), RC_OK);
     EXPECT_EQ(producer.outstanding(), 0);
-    EXPECT_EQ(static_cast<int>(log.errors().size()), log.count("RED ALERT")) << "only the fast clock may complain";
+    // The producer's abort may take a chunk away that the wrapper has counted, and the clock is fast: those two may
+    // log.
+    for (char const* complaint : {"DefaultAudioOutput::write()", "buffers available", "obsolete", "pending chunks"})
+        EXPECT_EQ(log.count(complaint), 0) << complaint;
 }
 
 TEST_F(DeviceOutput, DumpsWhatItsMonitorPointShows)

@@ -7,11 +7,12 @@
 namespace velora::test {
 namespace {
 
+constexpr int kFrames = 256;
+
 using Loopback = ManagerTest;
 
 TEST_F(Loopback, WhatOneScenarioPlaysAnotherCapturesUntilTheServerIsGone)
 {
-    constexpr int kFrames = 256;
     SoundServer server(1);
     ASSERT_TRUE(server.isRunning());
     TestProducer prompter("prompter", pcm(SoundServer::kRate, kFrames));
@@ -41,6 +42,36 @@ TEST_F(Loopback, WhatOneScenarioPlaysAnotherCapturesUntilTheServerIsGone)
     EXPECT_TRUE(log.has("received error from audio device"));
     EXPECT_EQ(manager().deActivateScenario("speak"), common::RC_OK);
     EXPECT_EQ(manager().deActivateScenario("listen"), common::RC_OK);
+}
+
+/// The "null" device plays at once, so its thread is nearly always inside a report when the host steps in.
+TEST_F(Loopback, StreamsAbortsAndDisconnectionsRaceWithTheLayersOwnThread)
+{
+    setenv("ALSA_CONFIG_PATH", folder.write("alsa.conf", "pcm.default { type null }").c_str(), 1);
+    TestProducer prompter("prompter", pcm(SoundServer::kRate, kFrames));
+    std::string const rest =
+        R"("type": "DefaultAudioOutput", "buffer_count": 2, )" + formatJson(SoundServer::kRate, kFrames) + '}';
+    ASSERT_EQ(configure({chain("kept", {"prompter", "keptOpen"}), chain("reopened", {"prompter", "reopening"})},
+                        {R"({"name": "keptOpen", )" + rest,
+                         R"({"name": "reopening", "open_close_for_each_playback": true, )" + rest}),
+              common::RC_OK);
+
+    for (int round = 0; round < 40; ++round) {
+        char const* const name = round % 2 == 0 ? "kept" : "reopened";
+        ASSERT_EQ(manager().activateScenario(name), common::RC_OK);
+        for (int stream = 0; stream < 5; ++stream) {
+            prompter.active = true;
+            prompter.pushAll(numbered((1 + stream) * kFrames));
+            if ((round + stream) % 3 == 0)
+                prompter.abort();
+            else
+                prompter.close();
+        }
+        ASSERT_EQ(manager().deActivateScenario(name), common::RC_OK);
+        ASSERT_EQ(prompter.outstanding(), 0);
+    }
+    for (char const* complaint : {"DefaultAudioOutput::write()", "buffers available", "obsolete", "pending chunks"})
+        EXPECT_EQ(log.count(complaint), 0) << complaint;
 }
 
 } // namespace
