@@ -22,7 +22,8 @@ ResultCode DefaultAudioOutput::close()
     DeviceTrace trace(device_, __func__);
     ScopedLock const lock(mutex_);
     // The chunks go back to their producer after this call, so the device cannot be left to play them out.
-    return trace.finish(settings_.openCloseForEachStream && allBuffersFree_() ? RC_OK : closeAudioDevice_());
+    bool const allAnnounced = allBuffersFree_() && announcerId_ == 0;
+    return trace.finish(settings_.openCloseForEachStream && allAnnounced ? RC_OK : closeAudioDevice_());
 }
 
 void DefaultAudioOutput::run()
