@@ -2,6 +2,8 @@
 
 #include "audio/endpoints/AudioInputFromFile.h"
 #include "audio/endpoints/AudioOutputToFile.h"
+#include "audio/endpoints/DefaultAudioInput.h"
+#include "audio/endpoints/DefaultAudioOutput.h"
 #include "audio/processing/AudioTimingMeasureImpl.h"
 #include "audio/resampling/SampleRateConverterImpl.h"
 
@@ -19,6 +21,8 @@ namespace {
 constexpr std::initializer_list<sModuleType> kModuleTypes{
     factory::input<AudioInputFromFile, &IAudioModuleConfig::toAudioInputFromFile, false>,
     factory::output<AudioOutputToFile, &IAudioModuleConfig::toAudioOutputToFile>,
+    factory::input<DefaultAudioInput, &IAudioModuleConfig::toDefaultAudioInput>,
+    factory::output<DefaultAudioOutput, &IAudioModuleConfig::toDefaultAudioOutput>,
     factory::backbone<AudioTimingMeasureImpl, &IAudioModuleConfig::toAudioTimingMeasure>,
     factory::backbone<SampleRateConverterImpl, &IAudioModuleConfig::toSampleRateConverter>,
 };

@@ -16,7 +16,7 @@ constexpr std::int64_t kRealTime = -1;
 std::atomic<std::int64_t> gNowMs{kRealTime};
 
 std::mutex gDeadlinesMutex;
-std::map<std::thread::id, std::int64_t> gDeadlines; ///< of each thread's latest timed wait, in ticks
+std::map<std::thread::id, std::int64_t> gDeadlines; ///< of the threads that are in a timed wait, in ticks
 
 std::int64_t ticksOf(std::int64_t milliseconds)
 {
@@ -51,6 +51,8 @@ bool Vantrel_PAL_ConditionWaitUntil(Vantrel_PAL_Condition* condition, Vantrel_PA
     }
     // A wait may end without a reason, so the caller comes back and meets the test's clock again.
     waitUntil(condition, mutex, ORIGINAL(Vantrel_PAL_TimerGetTickCount)() + ticksOf(1));
+    std::lock_guard const lock(gDeadlinesMutex);
+    gDeadlines.erase(std::this_thread::get_id());
     return true;
 }
 

@@ -18,7 +18,7 @@ public:
     void set(std::int64_t milliseconds);
     void advance(std::int64_t milliseconds) { set(now() + milliseconds); }
 
-    /// Waits until `count` threads have begun a timed wait that ends after the present time. After `advance()` this
+    /// Waits until `count` threads are in a timed wait that ends after the present time. After `advance()` this
     /// means that a periodic thread has done the work that fell due.
     [[nodiscard]] bool waitForSleepers(int count) const;
 };

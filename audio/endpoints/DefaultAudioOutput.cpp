@@ -1,0 +1,165 @@
+// Construction and destruction. DefaultAudioOutputPlayback.cpp and DefaultAudioOutputDevice.cpp have the rest.
+#include "audio/endpoints/DefaultAudioOutput.h"
+
+#include "audio/config/IDefaultAudioOutputModuleConfig.h"
+#include "audio/endpoints/DeviceOperation.h"
+#include "audio/endpoints/PalAudioOutputAdapter.h"
+#include "common/MakeUnique.h"
+
+namespace velora::audio {
+
+using common::ScopedLock;
+
+namespace {
+
+constexpr char const* kThreadPrefix = "DAO_";
+
+} // namespace
+
+DeviceEndpoint::sKind const DefaultAudioOutput::kKind{"velora.audio.DefaultAudioOutput", "DefaultAudioOutput", "output",
+                                                      "written to"};
+
+DefaultAudioOutput::DefaultAudioOutput(char const* instanceName, ResultCode& result)
+    : Thread(kThreadPrefix, instanceName), device_(kKind, instanceName, "")
+{
+    device_.traceConstruction(false);
+    reportFailure(result, initFromConfiguration_());
+    device_.traceConstruction(false, &result);
+}
+
+DefaultAudioOutput::DefaultAudioOutput(char const* instanceName, char const* deviceName, ResultCode& result,
+                                       int sampleRate, int samplesPerChannel, int channelCount, int bufferCount,
+                                       int platformBitmask, bool openCloseForEachPlayback, IAudioManager* manager)
+    : Thread(kThreadPrefix, instanceName), device_(kKind, instanceName, deviceName)
+{
+    device_.traceConstruction(true);
+    reportFailure(result, init_({sampleRate, samplesPerChannel, channelCount, bufferCount, platformBitmask,
+                                 openCloseForEachPlayback, manager}));
+    device_.traceConstruction(true, &result);
+}
+
+DefaultAudioOutput::DefaultAudioOutput(char const* instanceName, char const* deviceName, ResultCode& result,
+                                       int sampleRate, int samplesPerChannel, int channelCount, int bufferCount)
+    : DefaultAudioOutput(instanceName, deviceName, result, sampleRate, samplesPerChannel, channelCount, bufferCount, 0,
+                         false, IAudioManager::getInstance())
+{}
+
+DefaultAudioOutput::~DefaultAudioOutput()
+{
+    DeviceTrace const trace(device_, __func__);
+    stopCloseThread_(trace);
+    if (checkAdapter_(trace)) {
+        if (ScopedLock const lock(mutex_); palAdapter_->isAudioDeviceOpen()) {
+            DEVICE_WARNING(trace, "audio outout device still opened, try to close it properly.");
+            trace.check(closeAudioDevice_(), "closeAudioDevice_()");
+        }
+        palAdapter_->endReports();
+    }
+    if (registered_)
+        DeviceEndpoint::reportDeregistration(trace,
+                                             settings_.manager->removeAudioOutput(device_.instanceName().c_str()));
+    palAdapter_.reset();
+}
+
+/// From here on no write opens the device.
+void DefaultAudioOutput::stopCloseThread_(DeviceOperation const& operation)
+{
+    if (!isStarted())
+        return;
+    {
+        ScopedLock const lock(mutex_);
+        openClose_ = false;
+    }
+    closeSemaphore_.signal();
+    operation.check(join(), "join() to internal close thread");
+}
+
+ResultCode DefaultAudioOutput::initFromConfiguration_()
+{
+    SharedPtr<IAudioModuleConfig> config;
+    IAudioManager* manager = nullptr;
+    if (ResultCode const result = device_.findConfiguration(config, manager); result != RC_OK)
+        return result;
+    config_ = config.downcast(config->toDefaultAudioOutput());
+    if (!config_)
+        return LOG_FAILURE(device_.logModule(),
+                           "DefaultAudioOutput::DefaultAudioOutput(): failed to downcast moduleConfig configuration.");
+
+    device_.setDeviceName(config_->getDeviceName());
+    ResultCode const result = init_(sDeviceSettings::of(*config_, config_->getOpenCloseForEachPlayback(), manager));
+    return DeviceOperation(device_, kKind.className).check(result, "init_()");
+}
+
+ResultCode DefaultAudioOutput::init_(sDeviceSettings const& settings)
+{
+    DeviceTrace trace(device_, __func__);
+    settings_ = settings;
+    ResultCode result = checkArguments_(trace);
+    if (result == RC_OK)
+        result = createParts_(trace);
+    if (result == RC_OK)
+        result = DeviceEndpoint::reportRegistration(
+            trace, settings_.manager->addAudioOutput(device_.instanceName().c_str(), this));
+    registered_ = result == RC_OK;
+    return trace.finish(result);
+}
+
+ResultCode DefaultAudioOutput::checkArguments_(DeviceOperation const& operation) const
+{
+    if (device_.checkNamesAndFormat(operation, settings_) != RC_OK)
+        return RC_ERROR;
+    if (settings_.bufferCount == 0)
+        return DEVICE_FAILURE(operation, "invalid parameter \"bufferCount\".");
+    if (settings_.manager == nullptr)
+        return DEVICE_FAILURE(operation, "invalid parameter \"audioMgr\".");
+    if (!closeSemaphore_.isValid())
+        return DEVICE_FAILURE(operation, "invalid internal object \"closeSemaphore_\".");
+    if (!closeBarrier_.isValid() || !callsFinished_.isValid())
+        return DEVICE_FAILURE(operation, "invalid internal object \"closeBarrier_\".");
+    return RC_OK;
+}
+
+ResultCode DefaultAudioOutput::createParts_(DeviceOperation const& operation)
+{
+    ResultCode result = RC_OK;
+    palAdapter_ = common::makeUnique<PalAudioOutputAdapter>(
+        device_.instanceName(), device_.deviceName(), settings_.channelCount, settings_.sampleRate,
+        settings_.samplesPerChannel, settings_.bufferCount, settings_.platformBitmask, result);
+    if (operation.check(palAdapter_ ? result : RC_ERROR, "creation of pal whatchdog adapter") != RC_OK)
+        return RC_ERROR;
+
+    ScopedLock const lock(mutex_);
+    freeBuffers_ = settings_.bufferCount;
+    openClose_ = settings_.openCloseForEachStream;
+    closeBarrier_.unlock();
+    callsFinished_.unlock();
+    return openClose_ ? operation.check(start(), "start() of internal thread") : RC_OK;
+}
+
+/// Only an object whose construction failed has none.
+bool DefaultAudioOutput::checkAdapter_(DeviceOperation const& operation) const
+{
+    if (!palAdapter_)
+        DEVICE_WARNING(operation, "pal audio output adapter not valid.");
+    return palAdapter_ != nullptr;
+}
+
+ResultCode DefaultAudioOutput::getAudioFormat(IAudioFormat*& format)
+{
+    DeviceTrace const trace(device_, __func__);
+    return IAudioFormat::create(ST_PCM_16BIT, settings_.sampleRate, settings_.samplesPerChannel, settings_.channelCount,
+                                format);
+}
+
+void DefaultAudioOutput::getBufferCount(int& count)
+{
+    DeviceTrace const trace(device_, __func__);
+    count = settings_.bufferCount;
+}
+
+bool DefaultAudioOutput::isAudioDeviceOpen() const
+{
+    return checkAdapter_(DeviceOperation(device_, __func__)) && palAdapter_->isAudioDeviceOpen();
+}
+
+} // namespace velora::audio

@@ -1,0 +1,118 @@
+// When the device is opened and closed.
+#include "audio/config/IDefaultAudioOutputModuleConfig.h"
+#include "audio/endpoints/DefaultAudioOutput.h"
+#include "audio/endpoints/DeviceOperation.h"
+#include "audio/endpoints/PalAudioOutputAdapter.h"
+#include "audio/stream/RawAudioLog.h"
+
+namespace velora::audio {
+
+using common::ScopedLock;
+using common::unlocked;
+
+ResultCode DefaultAudioOutput::open()
+{
+    DeviceTrace trace(device_, __func__);
+    ScopedLock const lock(mutex_);
+    return trace.finish(settings_.openCloseForEachStream ? RC_OK : openAudioDevice_());
+}
+
+ResultCode DefaultAudioOutput::close()
+{
+    DeviceTrace trace(device_, __func__);
+    ScopedLock const lock(mutex_);
+    // The chunks go back to their producer after this call, so the device cannot be left to play them out.
+    bool const allAnnounced = allBuffersFree_() && announcerId_ == 0;
+    return trace.finish(settings_.openCloseForEachStream && allAnnounced ? RC_OK : closeAudioDevice_());
+}
+
+void DefaultAudioOutput::run()
+{
+    DeviceTrace trace(device_, __func__);
+    ResultCode result = RC_OK;
+    for (;;) {
+        closeSemaphore_.wait();
+        ScopedLock const lock(mutex_);
+        if (!openClose_)
+            break;
+        if (isCloseDue_())
+            result = trace.check(closeAudioDevice_(), "closeAudioDevice_()");
+    }
+    trace.finish(result);
+}
+
+/// Closes now if nothing stands in the way, and otherwise leaves it to whoever finishes last.
+ResultCode DefaultAudioOutput::closeAfterStream_(DeviceOperation const& operation)
+{
+    closePending_ = openClose_ && isUsable_();
+    return isCloseDue_() ? operation.check(closeAudioDevice_(), "closeAudioDevice_()") : RC_OK;
+}
+
+/// True when the calling thread can close the device without waiting for anybody.
+bool DefaultAudioOutput::isCloseDue_() const
+{
+    bool const announcingElsewhere = announcerId_ != 0 && announcerId_ != Vantrel_PAL_ThreadGetCurrentID();
+    return closePending_ && allBuffersFree_() && unlockedCalls_ == 0 && !announcingElsewhere;
+}
+
+void DefaultAudioOutput::waitWhileClosing_()
+{
+    while (closing_)
+        unlocked(mutex_, [this] { closeBarrier_.wait(); });
+}
+
+ResultCode DefaultAudioOutput::openAudioDevice_()
+{
+    DeviceTrace trace(device_, __func__);
+    if (!checkAdapter_(trace))
+        return trace.finish(RC_OK);
+    if (palAdapter_->isAudioDeviceOpen())
+        return trace.finish(DEVICE_NEEDLESS(trace, "audio output device already opened."));
+    if (config_)
+        device_.updateDeviceName(trace, config_->getDeviceName());
+    if (palAdapter_->open(device_.deviceName()) != RC_OK)
+        return trace.finish(
+            DEVICE_FAILURE(trace, "unable to open audio output device: %s", palAdapter_->getErrorText()));
+    DEVICE_INFO(trace, "audio output device successfully opened.");
+
+    if (isRawAudioLogged(device_.logModule())) {
+        bool const monitored = palAdapter_->monitor(fpMonPointReachedWrapper_, this) == RC_OK;
+        device_.reportMonitor(trace, monitored ? nullptr : palAdapter_->getErrorText());
+    }
+    return trace.finish(RC_OK);
+}
+
+/// Gives the mutex up meanwhile; `closing_` keeps everybody else away from the device.
+ResultCode DefaultAudioOutput::closeAudioDevice_()
+{
+    DeviceTrace trace(device_, __func__);
+    if (!checkAdapter_(trace))
+        return trace.finish(RC_OK);
+    waitWhileClosing_();
+    if (!palAdapter_->isAudioDeviceOpen())
+        return trace.finish(DEVICE_NEEDLESS(trace, "audio device already closed."));
+
+    closePending_ = false;
+    closing_ = true;
+    closeBarrier_.lock();
+    ResultCode const result = abortAndClose_(trace);
+    logRawAudioEnd(device_.logModule());
+    closing_ = false;
+    closeBarrier_.unlock();
+    return trace.finish(result);
+}
+
+ResultCode DefaultAudioOutput::abortAndClose_(DeviceOperation const& operation)
+{
+    unlocked(mutex_, [this] { callsFinished_.wait(); });
+    if (unlocked(mutex_, [this] { return palAdapter_->abort(); }) != RC_OK)
+        return DEVICE_FAILURE(operation, "aborting audio output device failed: %s", palAdapter_->getErrorText());
+    if (!checkAllReported_(operation))
+        return RC_ERROR;
+    if (unlocked(mutex_, [this] { return palAdapter_->close(); }) != RC_OK)
+        return DEVICE_FAILURE(operation, "closing audio output device failed: %s", palAdapter_->getErrorText());
+    DEVICE_INFO(operation, "audio output device successfully closed.");
+    return RC_OK;
+}
+
+} // namespace velora::audio
