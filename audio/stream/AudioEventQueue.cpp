@@ -66,7 +66,9 @@ ResultCode AudioEventQueue::addEventExplicitly(eAudioEventType event)
 
 ResultCode AudioEventQueue::waitForEvent(eAudioEventType& event)
 {
-    queued_.wait();
+    // Nothing would ever end the wait on an invalid queue.
+    if (isValid())
+        queued_.wait();
 
     ScopedLock const lock(mutex_);
     if (checkValid_() != RC_OK || count_ == 0)

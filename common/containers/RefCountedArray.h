@@ -16,7 +16,7 @@ namespace velora::common {
 /// The body of an `Array`: this header and, directly behind it in the same block, the elements. Its changing
 /// operations trust their caller: `Array` checks the indices, the room and that nobody shares the body.
 template <class T>
-class alignas(T) alignas(RefCountedObject) RefCountedArray : public RefCountedObject
+class alignas(std::max(alignof(T), alignof(RefCountedObject))) RefCountedArray : public RefCountedObject
 {
 public:
     /// An empty body with room for exactly `slots` elements; null when there is no memory or no such size.

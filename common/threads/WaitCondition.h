@@ -16,7 +16,7 @@ public:
     /// Opens the gate.
     void unlock() { set(1); }
 
-    /// True as soon as it finds the gate open; false when the time ran out first.
+    /// True once the gate is open, however briefly: it may be closed again by then. False when the time ran out first.
     bool wait(int milliseconds = kForever) { return waitAndTake(milliseconds, 0); }
 };
 

@@ -37,7 +37,7 @@ void WatchedCount::set(int count)
 {
     Hold const hold(*this);
     if (count_ <= 0 && count > 0)
-        Vantrel_PAL_ConditionWakeAll(&becamePositive_);
+        announceRise_();
     count_ = count;
 }
 
@@ -45,25 +45,32 @@ void WatchedCount::increment()
 {
     Hold const hold(*this);
     if (count_ < INT_MAX && ++count_ == 1)
-        Vantrel_PAL_ConditionWakeAll(&becamePositive_);
+        announceRise_();
 }
 
 bool WatchedCount::waitAndTake(int milliseconds, int take)
 {
     Hold const hold(*this);
+    auto const isReady = [&, risesBefore = rises_] { return count_ > 0 || (take == 0 && rises_ != risesBefore); };
     if (milliseconds < 0) {
-        while (count_ <= 0)
+        while (!isReady())
             Vantrel_PAL_ConditionWait(&becamePositive_, &mutex_);
-    } else if (milliseconds > 0 && count_ <= 0) {
+    } else if (milliseconds > 0 && !isReady()) {
         std::int64_t const deadline =
             Vantrel_PAL_TimerGetTickCount() + milliseconds * Vantrel_PAL_TimerGetTickResolution() / 1000;
-        while (count_ <= 0 && Vantrel_PAL_ConditionWaitUntil(&becamePositive_, &mutex_, deadline)) {
+        while (!isReady() && Vantrel_PAL_ConditionWaitUntil(&becamePositive_, &mutex_, deadline)) {
         }
     }
-    if (count_ <= 0)
+    if (!isReady())
         return false;
     count_ -= take;
     return true;
+}
+
+void WatchedCount::announceRise_()
+{
+    ++rises_;
+    Vantrel_PAL_ConditionWakeAll(&becamePositive_);
 }
 
 } // namespace velora::common

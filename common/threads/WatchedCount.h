@@ -22,15 +22,19 @@ protected:
     void set(int count);
     void increment();
 
-    /// Waits until the count is positive and subtracts `take`; false when the time ran out first.
+    /// Waits until the count is positive and subtracts `take`; false when the time ran out first. A waiter that
+    /// takes nothing is also content with a count that was positive in the meantime.
     bool waitAndTake(int milliseconds, int take);
 
 private:
     class Hold;
 
+    void announceRise_();
+
     Vantrel_PAL_Mutex mutex_{};
     Vantrel_PAL_Condition becamePositive_{};
     int count_;
+    unsigned int rises_ = 0; ///< how often the count has become positive
     bool const mutexValid_;
     bool const conditionValid_;
 };

@@ -23,7 +23,8 @@ struct sThread
 template <class Native, class Storage>
 Native* nativeIn(Storage* object)
 {
-    static_assert(sizeof(Native) <= sizeof(Storage) && alignof(Native) <= alignof(Storage));
+    static_assert(sizeof(Native) <= sizeof(Storage));
+    static_assert(alignof(Storage) % alignof(Native) == 0);
     return reinterpret_cast<Native*>(object->storage);
 }
 
@@ -127,7 +128,9 @@ int Vantrel_PAL_ThreadStart(Vantrel_PAL_Thread* thread, char const* name, void (
 
 int Vantrel_PAL_ThreadJoin(Vantrel_PAL_Thread* thread)
 {
-    return pthread_join(nativeIn<sThread>(thread)->handle, nullptr);
+    // POSIX leaves it open whether a thread that joins itself is refused.
+    pthread_t const handle = nativeIn<sThread>(thread)->handle;
+    return pthread_equal(handle, pthread_self()) != 0 ? EDEADLK : pthread_join(handle, nullptr);
 }
 
 unsigned int Vantrel_PAL_ThreadGetCurrentID()
