@@ -230,8 +230,9 @@ void SpeechSignalEnhancementModuleImpl::endStream_()
 
 // Towards the upstream
 
-ResultCode SpeechSignalEnhancementModuleImpl::announceSuccessorsAudioChunkConsumption(
-    int sourceIndex, long long timeStamp, IAudioSource::eConsumptionType type)
+ResultCode
+SpeechSignalEnhancementModuleImpl::announceSuccessorsAudioChunkConsumption(int sourceIndex, long long timeStamp,
+                                                                           IAudioSource::eConsumptionType type)
 {
     CallbackEntry const entry = enterSource_(__func__, sourceIndex, kPlain);
     if (!entry)

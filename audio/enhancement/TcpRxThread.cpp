@@ -57,7 +57,8 @@ void TcpRxThread::serve_()
             return;
         }
 
-        while (receive_()) {}
+        while (receive_()) {
+        }
         if (!shutdown_)
             unlocked(mutex_, [this] { return owner_.socketCloseConnection(); });
     }
