@@ -48,11 +48,12 @@ ResultCode AudioChunkImpl::clearChunk()
 
 ResultCode AudioChunkImpl::setAudioData(Array<short> const& data)
 {
-    if (!holdsSamples_())
+    int const channels = format_.getChannelCount();
+    int const frequency = format_.getFrequency();
+    if (!holdsSamples_() || channels < 1 || frequency < 1)
         return RC_ERROR;
     samples_ = data;
-    long long const frames = data.count() / format_.getChannelCount();
-    duration_ = static_cast<int>(std::min<long long>(1000 * frames / format_.getFrequency(), INT_MAX));
+    duration_ = static_cast<int>(std::min<long long>(1000LL * (data.count() / channels) / frequency, INT_MAX));
     return RC_OK;
 }
 
