@@ -1,5 +1,6 @@
 #include "audio/manager/ModuleFactory.h"
 
+#include "audio/enhancement/SpeechSignalEnhancementModuleImpl.h"
 #include "audio/processing/AudioTimingMeasureImpl.h"
 
 #include <initializer_list>
@@ -14,6 +15,7 @@ namespace {
 /// The order is: device input, file input, device output, file output, reference channel, prompt-synced input,
 /// distributor, enhancement, timing measure, segmentation, sample-rate converter.
 constexpr std::initializer_list<sModuleType> kModuleTypes{
+    factory::backbone<SpeechSignalEnhancementModuleImpl, &IAudioModuleConfig::toSpeechSignalEnhancement>,
     factory::backbone<AudioTimingMeasureImpl, &IAudioModuleConfig::toAudioTimingMeasure>,
 };
 
