@@ -8,21 +8,15 @@
 #include "common/logging/Log.h"
 
 namespace velora::audio {
+
+using common::makeChecked;
+
 namespace {
 
 constexpr char const* kLogName = "velora.audio.SpeechSignalEnhancementModuleImpl";
 constexpr int kFirstUnreservedPort = 1024;
 constexpr common::logging::sTraceStyle kTraceConstruction{common::logging::LL_INFO, "Constructor started",
                                                           " Constructor finished"};
-
-/// Builds a part whose constructor takes a result last.
-template <class Part, class... Arguments>
-ResultCode build(std::unique_ptr<Part>& part, Arguments const&... arguments)
-{
-    ResultCode rc = RC_OK;
-    part = common::makeUnique<Part>(arguments..., rc);
-    return part ? rc : RC_ERROR;
-}
 
 } // namespace
 
@@ -106,8 +100,9 @@ ResultCode SpeechSignalEnhancementModuleImpl::initModule_(String const& name, sO
     if (ResultCode const rc = pullConfigDetailsFromQVECore_(); rc != RC_OK)
         return fail(rc, " Con: failed to pull configuration details from qve core.");
 
-    if (ResultCode const rc = build(timeStampMapper_, name); rc != RC_OK)
-        return fail(rc, " Con: failed to create the time stamp mapper instance.");
+    timeStampMapper_ = makeChecked<TimeStampMapper>(name);
+    if (!timeStampMapper_)
+        return fail(RC_ERROR, " Con: failed to create the time stamp mapper instance.");
     if (ResultCode const rc = timeStampMapper_->configure(core_.sampleRate()); rc != RC_OK)
         return fail(rc, " Con: failed to configure the time stamp mapper instance.");
 
@@ -117,11 +112,15 @@ ResultCode SpeechSignalEnhancementModuleImpl::initModule_(String const& name, sO
     if (!names.isValid() || !sinkFormats[0].isValid() || !sourceFormats[0].isValid())
         return fail(RC_ERROR, "Con(): failed to prepare audio processor configuration.");
 
-    if (options.debugPort > 0 && build(debugInterface_, name.c_str(), options.debugPort, core_.frameShift(),
-                                       core_.inChannels() + core_.outChannels()) != RC_OK)
-        return fail(RC_ERROR, " Con: initDebugInterface failed.");
-    if (ResultCode const rc = build(outputChunkBuffer_, options.ringBufferSize, sourceFormats[0]); rc != RC_OK)
-        return fail(rc, " Con: failed to initialize output buffer.");
+    if (options.debugPort > 0) {
+        debugInterface_ = makeChecked<QveTcpDebugInterface>(name.c_str(), options.debugPort, core_.frameShift(),
+                                                            core_.inChannels() + core_.outChannels());
+        if (!debugInterface_)
+            return fail(RC_ERROR, " Con: initDebugInterface failed.");
+    }
+    outputChunkBuffer_ = makeChecked<ChunkBufferQueue>(options.ringBufferSize, sourceFormats[0]);
+    if (!outputChunkBuffer_)
+        return fail(RC_ERROR, " Con: failed to initialize output buffer.");
     return initAudioProcessor(name.c_str(), names, names, sourceFormats, sinkFormats);
 }
 

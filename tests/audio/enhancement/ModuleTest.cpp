@@ -358,5 +358,28 @@ TEST_F(Enhancement, LosesNothingBetweenAProducerAndAConsumerThread)
     EXPECT_THAT(log.errors(), IsEmpty());
 }
 
+TEST_F(Enhancement, AbortsStartsAndStopsMayCrossTheRunningStream)
+{
+    connect(2, true);
+    std::atomic<bool> done{false};
+    std::thread producer([&] {
+        mic->pushAll(numbered(100 * 1000), 1000);
+        done = true;
+    });
+    while (!done) {
+        out.start();
+        out.stop();
+        EXPECT_EQ(mic->source().requestAbortProcessing(), RC_OK);
+    }
+    producer.join();
+
+    EXPECT_EQ(mic->abort(), RC_OK);
+    EXPECT_EQ(mic->outstanding(), 0);
+    out.forget();
+    out.start();
+    mic->push(numbered(800));
+    EXPECT_EQ(out.samples(), numbered(800));
+}
+
 } // namespace
 } // namespace velora::test

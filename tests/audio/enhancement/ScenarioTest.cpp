@@ -94,15 +94,18 @@ TEST_F(EnhancementScenario, TalksToADebugClientAndAllocatesNothingPerFrame)
     Peer const client;
     ASSERT_TRUE(client.connectTo(kLoopback, port));
     Samples const hiss = noise(16 * kChunk, 1000);
-    feed(hiss, hiss);
+    auto const ask = [&](std::string const& bytes) {
+        client.write(bytes);
+        auto answer = std::async(std::launch::async, [&] { return client.read(bytes.size()); });
+        do
+            feed(hiss, hiss);
+        while (answer.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready);
+        return answer.get();
+    };
+    EXPECT_EQ(ask("one"), "one");
 
     HeapProbe const probe;
-    client.write("?");
-    auto answer = std::async(std::launch::async, [&] { return client.read(1); });
-    do
-        feed(hiss, hiss);
-    while (answer.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready);
-    EXPECT_EQ(answer.get(), "?");
+    EXPECT_EQ(ask("two"), "two");
     EXPECT_EQ(probe.allocations(), 0);
 }
 
