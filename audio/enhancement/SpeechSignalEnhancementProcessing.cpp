@@ -12,6 +12,11 @@ namespace {
 
 constexpr char const* kPass = "requestChunksAndProcess";
 
+bool hasChannels(AudioFormat const& format, int channels)
+{
+    return format.isValid() && format.getChannelCount() == channels;
+}
+
 } // namespace
 
 // Output chunks
@@ -117,7 +122,7 @@ ResultCode SpeechSignalEnhancementModuleImpl::readInput_(Array<short>& samples)
         pendingPosition_ = 0;
     }
     if (pendingChunk_ == nullptr || pendingChunk_->getAudioData(samples) != RC_OK || !samples.isValid() ||
-        pendingChunk_->getAudioFormat().getChannelCount() != core_.inChannels())
+        !hasChannels(pendingChunk_->getAudioFormat(), core_.inChannels()))
         return LOG_FAILURE(logModule_, "requestChunksAndProcess(): getting data from chunk failed.");
     if (!isNew)
         return RC_OK;
