@@ -4,6 +4,7 @@
 #include "audio/endpoints/AudioOutputToFile.h"
 #include "audio/endpoints/DefaultAudioInput.h"
 #include "audio/endpoints/DefaultAudioOutput.h"
+#include "audio/enhancement/SpeechSignalEnhancementModuleImpl.h"
 #include "audio/processing/AudioTimingMeasureImpl.h"
 #include "audio/resampling/SampleRateConverterImpl.h"
 
@@ -23,6 +24,7 @@ constexpr std::initializer_list<sModuleType> kModuleTypes{
     factory::output<AudioOutputToFile, &IAudioModuleConfig::toAudioOutputToFile>,
     factory::input<DefaultAudioInput, &IAudioModuleConfig::toDefaultAudioInput>,
     factory::output<DefaultAudioOutput, &IAudioModuleConfig::toDefaultAudioOutput>,
+    factory::backbone<SpeechSignalEnhancementModuleImpl, &IAudioModuleConfig::toSpeechSignalEnhancement>,
     factory::backbone<AudioTimingMeasureImpl, &IAudioModuleConfig::toAudioTimingMeasure>,
     factory::backbone<SampleRateConverterImpl, &IAudioModuleConfig::toSampleRateConverter>,
 };

@@ -1,21 +1,14 @@
 #include "audio/api/IDiagnosis.h"
+#include "audio/enhancement/SpeechSignalEnhancementModuleImpl.h"
 #include "audio/manager/AudioManagerImpl.h"
 #include "audio/runtime/Version.h"
 
 namespace velora::audio {
-namespace {
-
-String getEngineVersion()
-{
-    return common::StringConst("QVE Version unknown");
-}
-
-} // namespace
 
 ResultCode AudioManagerImpl::getVersions(String& version, Array<String>& componentVersions)
 {
     LOG_AT(managerLog(), LL_API, "getVersions()");
-    auto const components = Array<String>::of({getEngineVersion()});
+    auto const components = Array<String>::of({SpeechSignalEnhancementModuleImpl::getCoreVersion()});
     if (!components.isValid())
         return LOG_FAILURE(managerLog(), "String out of memory.");
     version = version::Info::asShortString;

@@ -1,0 +1,185 @@
+#include "platform/engine/EchoPathFilter.h"
+
+#include <cmath>
+#include <limits>
+
+namespace velora::engine {
+namespace {
+
+/// What is assumed of an unknown room: the power of the path's first partition, and the share of it left at the end.
+constexpr float kInitialUncertainty = 1;
+constexpr float kDecayOverTail = 0.02F;
+
+/// Time constants: of the error spectrum, of the levels that show a wrong path, and of the room's own change.
+constexpr float kErrorSeconds = 0.018F;
+constexpr float kLevelSeconds = 0.25F;
+constexpr float kDriftSeconds = 160;
+
+/// Treating bins and partitions as independent overstates what one frame tells. So the weights take only a part of
+/// their step, and lose only a part of the uncertainty.
+constexpr float kStep = 0.75F;
+constexpr float kConfidence = 0.6F;
+
+/// No voice resembles the prompt so much that the estimated echo would explain this share of the error.
+constexpr float kEvidentShare = 0.2F;
+
+short toSample(float value)
+{
+    using Limits = std::numeric_limits<short>;
+    return static_cast<short>(std::lrint(std::clamp<float>(value, Limits::min(), Limits::max())));
+}
+
+} // namespace
+
+bool EchoPathFilter::init(sSettings const& settings)
+{
+    frameShift_ = settings.frameShift;
+    speakers_ = settings.refIn;
+    depth_ = settings.tailFrames();
+
+    float const frameSeconds = static_cast<float>(frameShift_) / static_cast<float>(settings.sampleRate);
+    errorRate_ = -std::expm1(-frameSeconds / kErrorSeconds);
+    levelRate_ = -std::expm1(-frameSeconds / kLevelSeconds);
+    driftRate_ = -std::expm1(-frameSeconds / kDriftSeconds);
+
+    if (!fft_.init(2 * frameShift_))
+        return false;
+    int const bins = fft_.bins();
+    if (!weights_.allocate(speakers_ * depth_ * bins) || !spectra_.allocate(speakers_ * depth_ * bins) ||
+        !windows_.allocate(speakers_ * fft_.size()) || !error_.allocate(bins) || !errorPower_.allocate(bins) ||
+        !missedPower_.allocate(bins) || !trust_.allocate(bins) || !spectrum_.allocate(bins) ||
+        !block_.allocate(fft_.size()))
+        return false;
+
+    for (int partition = 0; partition < speakers_ * depth_; ++partition)
+        std::fill_n(weightsOf_(partition), bins, sWeight{{}, initialUncertainty_(partition)});
+    return true;
+}
+
+void EchoPathFilter::process(short const* microphone, short const* const* references, short* out)
+{
+    takeReferences_(references);
+    float const* const error = subtractEcho_(microphone);
+    std::transform(error, error + frameShift_, out, toSample);
+
+    trackLevels_(microphone, error);
+    weighError_();
+    float const mismatch = mismatch_();
+    for (int partition = 0; partition < speakers_ * depth_; ++partition)
+        adapt_(partition, mismatch);
+}
+
+void EchoPathFilter::forgetAudio()
+{
+    windows_.zero();
+    spectra_.zero();
+    errorPower_.zero();
+}
+
+Complex* EchoPathFilter::referenceOf_(int partition) const
+{
+    int const age = partition % depth_;
+    return &spectra_[(partition - age + (newest_ + age) % depth_) * fft_.bins()];
+}
+
+float EchoPathFilter::initialUncertainty_(int partition) const
+{
+    float const lateness = static_cast<float>(partition % depth_) / static_cast<float>(depth_);
+    return kInitialUncertainty * std::pow(kDecayOverTail, lateness);
+}
+
+void EchoPathFilter::takeReferences_(short const* const* references)
+{
+    newest_ = (newest_ + depth_ - 1) % depth_;
+    for (int speaker = 0; speaker < speakers_; ++speaker) {
+        float* const window = &windows_[speaker * fft_.size()];
+        float* const frame = std::copy(window + frameShift_, window + fft_.size(), window);
+        std::copy_n(references[speaker], frameShift_, frame);
+        fft_.forward(window, referenceOf_(speaker * depth_));
+    }
+}
+
+float const* EchoPathFilter::subtractEcho_(short const* microphone)
+{
+    spectrum_.zero();
+    missedPower_.zero();
+    for (int partition = 0; partition < speakers_ * depth_; ++partition) {
+        sWeight const* const weights = weightsOf_(partition);
+        Complex const* const reference = referenceOf_(partition);
+        for (int k = 0; k < fft_.bins(); ++k) {
+            spectrum_[k] += multiply(weights[k].value, reference[k]);
+            missedPower_[k] += weights[k].uncertainty * std::norm(reference[k]);
+        }
+    }
+    fft_.inverse(spectrum_.data(), block_.data());
+
+    float* const frame = std::fill_n(block_.data(), fft_.size() - frameShift_, 0.0F);
+    for (int n = 0; n < frameShift_; ++n)
+        frame[n] = static_cast<float>(microphone[n]) - frame[n];
+    return frame;
+}
+
+void EchoPathFilter::trackLevels_(short const* microphone, float const* error)
+{
+    // The energies start from one step of the samples, so that silence tells nothing.
+    sLevels frame{static_cast<float>(frameShift_), static_cast<float>(frameShift_), 0};
+    for (int n = 0; n < frameShift_; ++n) {
+        float const echo = static_cast<float>(microphone[n]) - error[n];
+        frame.echo += echo * echo;
+        frame.error += error[n] * error[n];
+        frame.shared += echo * error[n];
+    }
+    levels_.echo += levelRate_ * (frame.echo - levels_.echo);
+    levels_.error += levelRate_ * (frame.error - levels_.error);
+    levels_.shared += levelRate_ * (frame.shared - levels_.shared);
+}
+
+float EchoPathFilter::mismatch_() const
+{
+    float const gainError = levels_.shared / levels_.echo;
+    bool const isEvident = gainError * levels_.shared > kEvidentShare * levels_.error;
+    return isEvident ? std::min(gainError * gainError, 1.0F) : 0;
+}
+
+void EchoPathFilter::weighError_()
+{
+    fft_.forward(block_.data(), error_.data());
+
+    float const toFullWindow = static_cast<float>(fft_.size()) / static_cast<float>(frameShift_);
+    float const roundingNoise = static_cast<float>(frameShift_) / 2;
+    int const last = fft_.bins() - 1;
+    for (int k = 0; k <= last; ++k) {
+        errorPower_[k] += errorRate_ * (std::norm(error_[k]) + roundingNoise - errorPower_[k]);
+
+        // The error's short window smears each bin into its neighbours.
+        float const neighbours = missedPower_[std::abs(k - 1)] + missedPower_[last - std::abs(last - k - 1)];
+        trust_[k] = 1 / (missedPower_[k] / 2 + neighbours / 4 + toFullWindow * errorPower_[k]);
+    }
+}
+
+void EchoPathFilter::adapt_(int partition, float mismatch)
+{
+    sWeight* const weights = weightsOf_(partition);
+    Complex const* const reference = referenceOf_(partition);
+    float const observed = static_cast<float>(frameShift_) / static_cast<float>(fft_.size());
+    float const step = kStep / observed;
+    float const initial = initialUncertainty_(partition);
+
+    for (int k = 0; k < fft_.bins(); ++k) {
+        float& uncertainty = weights[k].uncertainty;
+        float const gain = uncertainty * trust_[k];
+        spectrum_[k] = step * gain * multiply(std::conj(reference[k]), error_[k]);
+        uncertainty *= 1 - kConfidence * observed * gain * std::norm(reference[k]);
+        uncertainty += driftRate_ * (std::norm(weights[k].value) + initial - uncertainty);
+        uncertainty = std::max(uncertainty, mismatch * initial);
+    }
+
+    // A partition is one frame long; whatever the correction has beyond that would wrap around.
+    fft_.inverse(spectrum_.data(), block_.data());
+    std::fill(block_.data() + frameShift_, block_.data() + fft_.size(), 0.0F);
+    fft_.forward(block_.data(), spectrum_.data());
+    for (int k = 0; k < fft_.bins(); ++k)
+        weights[k].value += spectrum_[k];
+}
+
+} // namespace velora::engine

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "platform/engine/RealFft.h"
+#include "platform/engine/Settings.h"
+
+namespace velora::engine {
+
+/// Learns the path from the loudspeakers to one microphone, also while the user talks, and subtracts the echo.
+///
+/// It is a Kalman filter in the frequency domain, with the path cut into partitions of one frame (overlap-save). Each
+/// weight knows how uncertain it is, and moves only as far as that uncertainty can explain the error in its bin. So
+/// the filter learns in the gaps of time and frequency that the user's voice leaves, and needs no talk detector.
+class EchoPathFilter
+{
+public:
+    /// False when there is no memory.
+    [[nodiscard]] bool init(sSettings const& settings);
+
+    /// One frame, without delay.
+    void process(short const* microphone, short const* const* references, short* out);
+
+    /// Drops the past reference audio and keeps the path.
+    void forgetAudio();
+
+private:
+    /// One frequency of one partition of one loudspeaker's path.
+    struct sWeight
+    {
+        Complex value;
+        float uncertainty;
+    };
+
+    /// The energies of the estimated echo and of the error, and the sum of their products.
+    struct sLevels
+    {
+        float echo;
+        float error;
+        float shared;
+    };
+
+    /// Both count through the partitions of the first loudspeaker, then the next one's.
+    sWeight* weightsOf_(int partition) const { return &weights_[partition * fft_.bins()]; }
+    Complex* referenceOf_(int partition) const;
+    float initialUncertainty_(int partition) const;
+
+    void takeReferences_(short const* const* references);
+
+    /// Leaves the error frame at the end of `block_`, behind zeros, and returns it.
+    float const* subtractEcho_(short const* microphone);
+    void trackLevels_(short const* microphone, float const* error);
+
+    /// An error that resembles the estimated echo shows that the room or the volume has changed. This is by how much:
+    /// the share of the initial uncertainty that has to return, 0 to 1.
+    float mismatch_() const;
+
+    void weighError_();
+    void adapt_(int partition, float mismatch);
+
+    int frameShift_ = 0;
+    int speakers_ = 0;
+    int depth_ = 0;  ///< partitions per loudspeaker
+    int newest_ = 0; ///< where each loudspeaker's ring of `spectra_` begins
+
+    /// The share of the past that one frame replaces.
+    float errorRate_ = 0;
+    float levelRate_ = 0;
+    float driftRate_ = 0;
+
+    sLevels levels_{};
+    RealFft fft_;
+    Buffer<sWeight> weights_;
+    Buffer<float> windows_;     ///< each loudspeaker's latest samples, one transform long
+    Buffer<Complex> spectra_;   ///< their spectra of the last `depth_` frames
+    Buffer<Complex> error_;     ///< the spectrum of this frame's error
+    Buffer<float> errorPower_;  ///< smoothed over time: mostly the user and the noise
+    Buffer<float> missedPower_; ///< the echo that the uncertainty of the weights accounts for
+    Buffer<float> trust_;       ///< 1 / the power that the error is expected to have
+    Buffer<Complex> spectrum_;  ///< scratch
+    Buffer<float> block_;       ///< scratch
+};
+
+} // namespace velora::engine

@@ -1,0 +1,215 @@
+#include "platform/engine/Qve.h"
+
+#include "tests/support/EchoScene.h"
+#include "tests/support/HeapProbe.h"
+
+#include <gmock/gmock.h>
+
+#include <array>
+
+namespace velora::test {
+namespace {
+
+using Channels = std::vector<Samples>;
+
+class Engine
+{
+public:
+    explicit Engine(std::string const& settings = engineSettings())
+    {
+        // Without the terminator, as a file has none.
+        std::vector<char> const bytes(settings.begin(), settings.end());
+        tqveInitParams const params{1, bytes.data(), {}, static_cast<std::int32_t>(bytes.size()), {}};
+        result = qveCreate(&handle, 0, 0);
+        if (result == qve_Ok)
+            result = qveInitialize(handle, &params);
+    }
+    ~Engine() { qveDestroy(&handle); }
+
+    int get(int id) const
+    {
+        int value = -1;
+        int size = sizeof value;
+        EXPECT_EQ(qveGetData(handle, id, 0, &size, &value), qve_Ok);
+        return value;
+    }
+
+    /// All whole frames of `in`; the channels are in the order of their groups.
+    Channels run(Channels const& in, tqveDebug* debug = nullptr) const
+    {
+        std::size_t const frame = get(qve_FrameShift);
+        Channels out(get(qve_MicOutCnt) + get(qve_RecvOutCnt), Samples(in[0].size() / frame * frame));
+        for (std::size_t at = 0; at < out[0].size(); at += frame) {
+            std::vector<short const*> from;
+            std::vector<short*> to;
+            for (Samples const& channel : in)
+                from.push_back(&channel[at]);
+            for (Samples& channel : out)
+                to.push_back(&channel[at]);
+            short const* const* const recvIn = from.data() + get(qve_MicInCnt);
+            EXPECT_EQ(qveProcess(handle, from.data(), recvIn, recvIn + get(qve_RecvInCnt), to.data(),
+                                 to.data() + get(qve_MicOutCnt), debug),
+                      qve_Ok);
+        }
+        return out;
+    }
+
+    Samples cancel(Samples const& microphone, Samples const& reference) const
+    {
+        return run({microphone, reference})[0];
+    }
+
+    tqveHandle handle = nullptr;
+    int result;
+};
+
+TEST(Qve, RefusesSettingsThatAreMalformedOrOutOfRange)
+{
+    std::vector<std::string> files = {"", "[]", "{", R"({"sample_rate": 16000})", engineSettings() + "x"};
+    for (char const* change :
+         {R"("sample_rate": 7999)", R"("sample_rate": 1e30)", R"("sample_rate": "16000")", R"("frame_shift": 0)",
+          R"("frame_shift": 256.5)", R"("mic_in": 5)", R"("ref_in": -1)", R"("mic_out": 0)", R"("mic_out": 2)",
+          R"("recv_out": 1)", R"("asr_mode": 2)", R"("echo_tail_ms": 1001)"})
+        files.push_back(engineSettings(change));
+
+    for (std::string const& file : files) {
+        Engine const engine(file);
+        EXPECT_NE(engine.result, qve_Ok) << file;
+        EXPECT_EQ(qveProcess(engine.handle, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr), qve_NotInitialized);
+    }
+    EXPECT_EQ(Engine(engineSettings(R"("comment": "a car")") + "\r\n").result, qve_Ok);
+}
+
+TEST(Qve, RemovesEchoAndKeepsSpeechAtAnyRateAndFrameShift)
+{
+    for (auto const& [rate, frameShift] : {std::pair{16000, 256}, {16000, 160}, {22050, 223}}) {
+        SCOPED_TRACE(frameShift);
+        EchoScene const scene(rate);
+        std::string const settings = engineSettings(R"("sample_rate": )" + std::to_string(rate) +
+                                                    R"(, "frame_shift": )" + std::to_string(frameShift));
+        EXPECT_GE(scene.dropDb(scene.echo, Engine(settings).cancel(scene.echo, scene.prompt)), 30);
+        EXPECT_NEAR(scene.dropDb(scene.user, Engine(settings).cancel(scene.user, scene.silence)), 0, 1.5);
+    }
+}
+
+TEST(Qve, RemovesEchoWhileTheUserTalks)
+{
+    EchoScene const scene;
+    for (double const start : {0.0, 1.5}) {
+        auto const result = scene.measureDoubleTalk(
+            [](Samples const& microphone, Samples const& reference) { return Engine().cancel(microphone, reference); },
+            start);
+        EXPECT_GE(result.echoReductionDb, 20) << start;
+        EXPECT_NEAR(result.userLossDb, 0, 2) << start;
+    }
+}
+
+TEST(Qve, RecoversFromOverloadAndFollowsAChangedRoom)
+{
+    EchoScene const scene;
+    Engine const engine;
+    Samples const blare = mix(Samples(16000), sine(1000, 16000, 16000, 30000), 10);
+    engine.cancel(blare, blare);
+    EXPECT_GE(scene.dropDb(scene.echo, engine.cancel(scene.echo, scene.prompt)), 25);
+
+    Samples const elsewhere = echoOf(scene.prompt, scene.rate, 2);
+    EXPECT_GE(scene.dropDb(elsewhere, engine.cancel(elsewhere, scene.prompt)), 25);
+}
+
+TEST(Qve, PartialResetKeepsThePathAndResetForgetsIt)
+{
+    Samples const prompt = noise(32000, 8000);
+    Samples const echo = echoOf(prompt, 16000);
+    Samples const start = slice(echo, 0, 4096);
+    Samples const untrained = Engine().cancel(start, prompt);
+
+    Engine const engine;
+    engine.cancel(echo, prompt);
+    engine.cancel(concat(slice(echo, 0, 768), sine(440, 16000, 256, 9000)), prompt);
+    ASSERT_EQ(qveSetDataString(engine.handle, "qve_PartialReset", "0"), qve_Ok);
+    EXPECT_LT(levelDb(engine.cancel(start, prompt)), levelDb(untrained) - 15) << "nor may the last frame come out";
+
+    ASSERT_EQ(qveReset(engine.handle), qve_Ok);
+    EXPECT_EQ(engine.cancel(start, prompt), untrained);
+}
+
+TEST(Qve, CleansEachMicrophoneOfEachLoudspeakerAndPassesReceiveChannels)
+{
+    Engine const engine(engineSettings(R"("mic_in": 3, "mic_out": 2, "recv_in": 2, "recv_out": 1, "ref_in": 2)"));
+    std::size_t const length = 160 * 256;
+    Samples const left = noise(length, 8000, 1);
+    Samples const right = noise(length, 8000, 2);
+    Channels const in = {mix(echoOf(left, 16000, 3), echoOf(right, 16000, 4)),
+                         mix(echoOf(left, 16000, 5), echoOf(right, 16000, 6)),
+                         noise(length, 8000, 7),
+                         numbered(length),
+                         numbered(length, 9),
+                         left,
+                         right};
+    Channels const out = engine.run(in);
+
+    ASSERT_EQ(out.size(), 3U);
+    for (int const microphone : {0, 1})
+        EXPECT_LT(levelDb(slice(out[microphone], 32000)), levelDb(in[microphone]) - 30);
+    EXPECT_EQ(out[2], in[3]);
+}
+
+TEST(Qve, ReducesNoiseAndMarksFramesWithTheSpeechProbability)
+{
+    Engine const engine(engineSettings(R"("ref_in": 0, "asr_mode": 3)"));
+    auto const probabilityAfter = [&](Samples const& in) {
+        Samples const plain = slice(engine.run({in})[0], in.size() - 256);
+        Samples marked = plain;
+        EXPECT_EQ(qvePrepareDataForASR(engine.handle, marked.data(), 256, 0, 0, nullptr), qve_Ok);
+        int percent = 0;
+        for (int bit = 0; bit < 8; ++bit) {
+            percent |= (marked[bit] & 1) << bit;
+            EXPECT_EQ(marked[bit] | 1, plain[bit] | 1);
+        }
+        EXPECT_EQ(slice(marked, 8), slice(plain, 8));
+        return percent;
+    };
+
+    Samples const hiss = noise(128 * 256, 300);
+    EXPECT_LT(levelDb(slice(engine.run({hiss})[0], 16000)), levelDb(hiss) - 6);
+    EXPECT_LT(probabilityAfter(hiss), 50);
+    EXPECT_THAT(probabilityAfter(slice(speech("Hello there", 16000), 0, 12 * 256)),
+                testing::AllOf(testing::Gt(80), testing::Le(100)));
+}
+
+TEST(Qve, WritesNothingBeyondTheBuffersItIsGiven)
+{
+    Engine const engine;
+    std::array<char, 39> small{};
+    int size = small.size();
+    EXPECT_EQ(qveGetData(engine.handle, qve_AudioTypeForASR, 0, &size, small.data()), qve_BufferTooSmall);
+    EXPECT_EQ(size, 40);
+    EXPECT_THAT(small, testing::Each(0));
+
+    std::array<signed char, 3> const received{1, 2, 3};
+    std::array<signed char, 3> sent{};
+    tqveDebug debug{3, 3, received.data(), 2, 0, sent.data()};
+    engine.run({Samples(256), Samples(256)}, &debug);
+    EXPECT_EQ(debug.txCount, 2);
+    EXPECT_THAT(sent, testing::ElementsAre(1, 2, 0));
+}
+
+TEST(Qve, AllocatesOnlyWhenSetUpAndSurvivesEachFailure)
+{
+    failEachAllocation([](HeapProbe& probe) {
+        Engine const engine;
+        ASSERT_EQ(engine.result, probe.hasFailed() ? qve_OutOfMemory : qve_Ok);
+        if (engine.result != qve_Ok)
+            return;
+        int const reset = qveReset(engine.handle);
+        EXPECT_EQ(reset, probe.hasFailed() ? qve_OutOfMemory : qve_Ok);
+
+        long const before = probe.allocations();
+        qveSetDataString(engine.handle, "qve_PartialReset", "0");
+        engine.cancel(noise(512, 100), noise(512, 100));
+        EXPECT_EQ(probe.allocations(), before);
+    });
+}
+
+} // namespace
+} // namespace velora::test
