@@ -1,0 +1,129 @@
+#pragma once
+
+#include "audio/api/IAudioOutput.h"
+#include "audio/endpoints/WrapperSupport.h"
+#include "audio/framework/GenericAudioConsumerImpl.h"
+#include "common/containers/Queue.h"
+#include "common/threads/Semaphore.h"
+#include "common/threads/Thread.h"
+#include "common/threads/WaitCondition.h"
+
+namespace velora::audio {
+
+/// Makes an `IAudioOutput` a module with one sink. It keeps the output's buffers filled from the source, and hands
+/// each chunk back upstream, with its play time, when the output has processed it.
+///
+/// The thread that brings chunks or makes room does the writing, one thread at a time. A worker thread takes that
+/// over for good if so configured, or once the output announces from inside a call that the wrapper made.
+/// No announcement ever waits: what cannot be done at once is left to the thread that is in the way, or to the worker.
+class AudioOutputWrapper final : public GenericAudioConsumerImpl, private common::Thread
+{
+public:
+    /// The output must outlive the wrapper. After a failure the wrapper can only be destroyed.
+    AudioOutputWrapper(char const* name, IAudioOutput* output, ResultCode& result);
+    ~AudioOutputWrapper() override;
+
+    bool requestAudioFormatSupported(int sinkIndex, AudioFormat const& format) override;
+    ResultCode announceSourceConnected(int sinkIndex) override;
+    ResultCode announceSourceDisconnected(int sinkIndex) override;
+    ResultCode announceChunksAvailable(int sinkIndex) override;
+    ResultCode announceFramesDropped(int sinkIndex) override;
+    ResultCode announceSourceClosed(int sinkIndex) override;
+    ResultCode requestAbortProcessing(int sinkIndex) override;
+
+    /// The output has finished with its oldest chunk at `playTime`, or now if that is negative. From any thread.
+    /// Fails when no chunk is outstanding.
+    ResultCode announceProcessedData(long long playTime);
+
+    String getName() const { return instanceName_; }
+
+private:
+    enum eWriteState
+    {
+        WS_WAIT_FOR_START_BURST,
+        WS_READY,
+        WS_WRITING, ///< `writerThreadId_` is in the write loop
+        WS_ABORTING ///< outlasts the abort, until chunks are announced again
+    };
+
+    /// A chunk on its way back to the source.
+    struct sFinishedChunk
+    {
+        IAudioChunk const* chunk = nullptr;
+        long long timeStamp = kNoTimeStamp;
+        IAudioSource::eConsumptionType type = IAudioSource::CT_ABORTED;
+    };
+
+    static constexpr int kSinkIndex = 0;
+    static constexpr int kQueueBlockSize = 64;
+    static constexpr unsigned int kNoThread = 0;
+
+    ResultCode init_(char const* name);
+    ResultCode configure_(String const& name);
+    bool checkIndex_(char const* operation, int sinkIndex) const;
+
+    // Starting and keeping up the writing. Whatever calls the source or the output releases the mutex meanwhile.
+    void run() override;
+    void wakeWorker_() ZQ_REQUIRES(consumerMutex_);
+    bool isBlocked_() const ZQ_REQUIRES(consumerMutex_);
+    void catchUp_() ZQ_REQUIRES(consumerMutex_);
+    void endWaitAt_(int chunkCount) ZQ_REQUIRES(consumerMutex_);
+    ResultCode continueWriting_() ZQ_REQUIRES(consumerMutex_);
+    int chunksAvailable_() ZQ_REQUIRES(consumerMutex_);
+    bool isSourceActive_() ZQ_REQUIRES(consumerMutex_);
+
+    // The write loop.
+    ResultCode requestChunksAndWrite_(bool onCallersThread) ZQ_REQUIRES(consumerMutex_);
+    bool isWriter_() const ZQ_REQUIRES(consumerMutex_) { return writerThreadId_ == Vantrel_PAL_ThreadGetCurrentID(); }
+    bool mayWrite_(bool onCallersThread) const ZQ_REQUIRES(consumerMutex_);
+    ResultCode fillOutput_(bool onCallersThread) ZQ_REQUIRES(consumerMutex_);
+    ResultCode writeChunk_() ZQ_REQUIRES(consumerMutex_);
+    eWriteState endStreamIfOver_() ZQ_REQUIRES(consumerMutex_);
+    int chunksToStart_() ZQ_REQUIRES(consumerMutex_);
+    template <class Call>
+    ResultCode callOutput_(Call call) ZQ_REQUIRES(consumerMutex_);
+
+    // Handing chunks back.
+    ResultCode reserveRecords_(int count) ZQ_REQUIRES(consumerMutex_);
+    ResultCode handBackProcessed_() ZQ_REQUIRES(consumerMutex_);
+    ResultCode handBackLeftovers_(char const* operation) ZQ_REQUIRES(consumerMutex_);
+
+    /// Failures are logged in the name of `operation`, if there is one.
+    ResultCode handBack_(sFinishedChunk const& finished, char const* operation = nullptr) ZQ_REQUIRES(consumerMutex_);
+
+    // Aborting. One thread at a time is between `beginAbort_` and `endAbort_`.
+    void beginAbort_() ZQ_REQUIRES(consumerMutex_);
+    ResultCode abortOutput_(char const* operation) ZQ_REQUIRES(consumerMutex_);
+    void endAbort_() ZQ_REQUIRES(consumerMutex_);
+
+    /// Constant once constructed.
+    IAudioOutput* const output_;
+    AudioFormat format_;
+    int bufferCount_ = 0;
+    int startBurst_ = 0;
+
+    common::Semaphore wakeSemaphore_;
+    common::WaitCondition abortDone_;
+    common::WaitCondition writeDone_;
+    CallCounter sourceUsers_; ///< the threads that a disconnection lets finish while the source is still there
+
+    eWriteState writeState_ ZQ_GUARDED_BY(consumerMutex_) = WS_WAIT_FOR_START_BURST;
+    bool opened_ ZQ_GUARDED_BY(consumerMutex_) = false;
+    bool passDue_ ZQ_GUARDED_BY(consumerMutex_) = false;            ///< something has changed while the writer was out
+    bool announcementMissed_ ZQ_GUARDED_BY(consumerMutex_) = false; ///< it came during an abort, or before the open
+    bool alwaysUseThread_ ZQ_GUARDED_BY(consumerMutex_) = false;
+    bool workerWoken_ ZQ_GUARDED_BY(consumerMutex_) = false;
+    bool shuttingDown_ ZQ_GUARDED_BY(consumerMutex_) = false;
+
+    unsigned int writerThreadId_ ZQ_GUARDED_BY(consumerMutex_) = kNoThread;   ///< an abort takes the role away
+    unsigned int callingThreadId_ ZQ_GUARDED_BY(consumerMutex_) = kNoThread;  ///< inside `write` or `endOfData`
+    unsigned int abortingThreadId_ ZQ_GUARDED_BY(consumerMutex_) = kNoThread; ///< aborting or disconnecting
+
+    /// Oldest first: written and not yet announced, and announced and not yet handed back.
+    common::Queue<IAudioChunk const*> outstanding_ ZQ_GUARDED_BY(consumerMutex_){kQueueBlockSize};
+    common::Queue<sFinishedChunk> processed_ ZQ_GUARDED_BY(consumerMutex_){kQueueBlockSize};
+    IAudioChunk const* chunkInWrite_ ZQ_GUARDED_BY(consumerMutex_) = nullptr;
+    TimeStampFallback playTimes_ ZQ_GUARDED_BY(consumerMutex_);
+};
+
+} // namespace velora::audio

@@ -1,0 +1,57 @@
+// The ways to the instance: the host's, and the modules'.
+#include "audio/manager/AudioManagerImpl.h"
+
+namespace velora::audio {
+namespace {
+
+template <class Provider>
+ResultCode callRegistry(ResultCode (AudioManagerImpl::*operation)(char const*, Provider const*), char const* name,
+                        Provider const* provider)
+{
+    AudioManagerImpl* const manager = AudioManagerImpl::getInstance();
+    return manager != nullptr ? (manager->*operation)(name, provider) : RC_ERROR;
+}
+
+} // namespace
+
+IAudioManager* IAudioManager::getInstance()
+{
+    return AudioManagerImpl::getInstance();
+}
+
+ResultCode IAudioManager::deleteInstance()
+{
+    return AudioManagerImpl::deleteInstance();
+}
+
+ResultCode IAudioManager::getVersions(String& version, Array<String>& componentVersions)
+{
+    return AudioManagerImpl::getVersions(version, componentVersions);
+}
+
+IAudioManagerInternal* getAudioManager()
+{
+    return AudioManagerImpl::getInstance();
+}
+
+ResultCode registerProvider(char const* name, IAudioSourceProvider const* provider)
+{
+    return callRegistry(&AudioManagerImpl::registerSourceProvider, name, provider);
+}
+
+ResultCode registerProvider(char const* name, IAudioSinkProvider const* provider)
+{
+    return callRegistry(&AudioManagerImpl::registerSinkProvider, name, provider);
+}
+
+ResultCode unregisterProvider(char const* name, IAudioSourceProvider const* provider)
+{
+    return callRegistry(&AudioManagerImpl::unregisterSourceProvider, name, provider);
+}
+
+ResultCode unregisterProvider(char const* name, IAudioSinkProvider const* provider)
+{
+    return callRegistry(&AudioManagerImpl::unregisterSinkProvider, name, provider);
+}
+
+} // namespace velora::audio
