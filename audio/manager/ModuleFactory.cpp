@@ -1,6 +1,8 @@
 #include "audio/manager/ModuleFactory.h"
 
+#include "audio/processing/AudioRefChannelModuleImpl.h"
 #include "audio/processing/AudioTimingMeasureImpl.h"
+#include "audio/processing/PromptSyncedInputModuleImpl.h"
 
 #include <initializer_list>
 
@@ -14,6 +16,8 @@ namespace {
 /// The order is: device input, file input, device output, file output, reference channel, prompt-synced input,
 /// distributor, enhancement, timing measure, segmentation, sample-rate converter.
 constexpr std::initializer_list<sModuleType> kModuleTypes{
+    factory::backbone<AudioRefChannelModuleImpl, &IAudioModuleConfig::toAudioRefChannelModule>,
+    factory::backbone<PromptSyncedInputModuleImpl, &IAudioModuleConfig::toPromptSyncedInputModule>,
     factory::backbone<AudioTimingMeasureImpl, &IAudioModuleConfig::toAudioTimingMeasure>,
 };
 

@@ -4,6 +4,7 @@ namespace velora::audio {
 namespace {
 
 // Short names, so that the table fits a screen.
+constexpr auto _ = PromptSyncStates::kSameState;
 constexpr auto Off = PromptSyncStates::MS_UNCONNECTED;
 constexpr auto One = PromptSyncStates::MS_ONE_PATH_CONNECTED;
 constexpr auto OneMic = PromptSyncStates::MS_ONE_PATH_MIC_RUNNING;
@@ -29,40 +30,40 @@ constexpr unsigned int A = PromptSyncStates::ANNOUNCE_CAP_CHUNKS;
 
 } // namespace
 
-// One row for each trigger and one column for each state. A cell is the next state and the actions.
+// One row for each trigger and one column for each state. A cell is the next state, if it changes, and the actions.
 // clang-format off
 PromptSyncStates::Table const PromptSyncStates::moduleStateDefinitions_{{
-//   Off    One         OneMic      OneSpk      Idle       Mic          PlayMic      Play         Cap         Find      Sync        CapGo        FindGo
+//  Off    One         OneMic   OneSpk  Idle       Mic          PlayMic   Play         Cap         Find      Sync        CapGo        FindGo
     // MT_MIC_PATH_CONNECTED
-    {One}, {Idle},     {OneMic},   {Play},     {Idle},    {Mic},       {PlayMic},   {Play},      {Cap},      {Find},   {Sync},     {CapGo},     {FindGo},
+    {One}, {Idle},     {_},     {Play}, {_},       {_},         {_},      {_},         {_},        {_},      {_},        {_},         {_},
     // MT_SPK_PATH_CONNECTED
-    {One}, {Idle},     {Mic},      {OneSpk},   {Idle},    {Mic},       {PlayMic},   {Play},      {Cap},      {Find},   {Sync},     {CapGo},     {FindGo},
+    {One}, {Idle},     {Mic},   {_},    {_},       {_},         {_},      {_},         {_},        {_},      {_},        {_},         {_},
     // MT_MIC_PATH_DISCONNECTED
-    {Off}, {Off},      {Off},      {OneSpk},   {One},     {One},       {OneSpk},    {OneSpk},    {OneSpk,X}, {One,X},  {One,X|R},  {OneSpk,X},  {One,X},
+    {_},   {Off},      {Off},   {_},    {One},     {One},       {OneSpk}, {OneSpk},    {OneSpk,X}, {One,X},  {One,X|R},  {OneSpk,X},  {One,X},
     // MT_SPK_PATH_DISCONNECTED
-    {Off}, {Off},      {OneMic},   {Off},      {One},     {OneMic},    {OneMic},    {One},       {One,X},    {One,X},  {One,X|R},  {OneMic,A},  {OneMic,A},
+    {_},   {Off},      {_},     {Off},  {One},     {OneMic},    {OneMic}, {One},       {One,X},    {One,X},  {One,X|R},  {OneMic,A},  {OneMic,A},
     // MT_MIC_CHUNKS_ANNOUNCED
-    {Off}, {One,F},    {OneMic,F}, {OneSpk,F}, {Idle,F},  {Mic,F},     {PlayMic,F}, {Play,F},    {Cap,U},    {Find,D}, {Sync,T|U}, {CapGo,U},   {FindGo,D},
+    {_},   {_,F},      {_,F},   {_,F},  {_,F},     {_,F},       {_,F},    {_,F},       {_,U},      {_,D},    {_,T|U},    {_,U},       {_,D},
     // MT_SPK_CHUNKS_ANNOUNCED
-    {Off}, {OneSpk,F}, {OneMic,F}, {OneSpk,F}, {Cap,F|S}, {PlayMic,F}, {PlayMic,F}, {Play,F},    {Cap,F},    {Cap,F},  {Cap,F|R},  {CapGo,F},   {CapGo,F},
+    {_},   {OneSpk,F}, {_,F},   {_,F},  {Cap,F|S}, {PlayMic,F}, {_,F},    {_,F},       {_,F},      {Cap,F},  {Cap,F|R},  {_,F},       {CapGo,F},
     // MT_MIC_ABORTED
-    {Off}, {One,F},    {OneMic,F}, {OneSpk,F}, {Idle,F},  {Mic,F},     {PlayMic,F}, {Play,F},    {Play,X},   {Idle,X}, {Idle,X|R}, {PlayMic,F}, {Mic,F},
+    {_},   {_,F},      {_,F},   {_,F},  {_,F},     {_,F},       {_,F},    {_,F},       {Play,X},   {Idle,X}, {Idle,X|R}, {PlayMic,F}, {Mic,F},
     // MT_MIC_IS_ACTIVE_REQUESTED
-    {Off}, {One,F},    {OneMic,F}, {OneSpk,F}, {Idle,F},  {Mic,F},     {PlayMic,F}, {Play,F},    {Cap},      {Find},   {Sync},     {CapGo,F},   {FindGo,F},
+    {_},   {_,F},      {_,F},   {_,F},  {_,F},     {_,F},       {_,F},    {_,F},       {_},        {_},      {_},        {_,F},       {_,F},
     // MT_MIC_START_REQUESTED
-    {Off}, {OneMic,F}, {OneMic,F}, {OneSpk,F}, {Mic,F},   {Mic,F},     {PlayMic,F}, {PlayMic,F}, {CapGo},    {FindGo}, {Mic,R|A},  {CapGo},     {FindGo},
+    {_},   {OneMic,F}, {_,F},   {_,F},  {Mic,F},   {_,F},       {_,F},    {PlayMic,F}, {CapGo},    {FindGo}, {Mic,R|A},  {_},         {_},
     // MT_MIC_STOP_REQUESTED
-    {Off}, {One,F},    {One,F},    {OneSpk,F}, {Idle,F},  {Idle,F},    {Play,F},    {Play,F},    {Cap},      {Find},   {Sync},     {Cap},       {Find},
+    {_},   {_,F},      {One,F}, {_,F},  {_,F},     {Idle,F},    {Play,F}, {_,F},       {_},        {_},      {_},        {Cap},       {Find},
     // MT_MIC_CHUNKS_AVAILABLE_REQUESTED
-    {Off}, {One,F},    {OneMic,F}, {OneSpk,F}, {Idle,F},  {Mic,F},     {PlayMic,F}, {Play,F},    {Cap},      {Find},   {Sync},     {CapGo},     {FindGo},
+    {_},   {_,F},      {_,F},   {_,F},  {_,F},     {_,F},       {_,F},    {_,F},       {_},        {_},      {_},        {_},         {_},
     // MT_MIC_CHUNK_REQUESTED
-    {Off}, {One,F},    {OneMic,F}, {OneSpk,F}, {Idle,F},  {Mic,F},     {PlayMic,F}, {Play,F},    {Cap},      {Find},   {Sync},     {CapGo},     {FindGo},
+    {_},   {_,F},      {_,F},   {_,F},  {_,F},     {_,F},       {_,F},    {_,F},       {_},        {_},      {_},        {_},         {_},
     // MT_PLAYBACK_FINISHED
-    {Off}, {One},      {OneMic},   {One},      {Idle},    {Mic},       {Mic},       {Idle},      {Find,D},   {Find},   {Sync},     {FindGo,D},  {FindGo},
+    {_},   {_},        {_},     {One},  {_},       {_},         {Mic},    {Idle},      {Find,D},   {_},      {_},        {FindGo,D},  {_},
     // MT_CAPTURE_SYNCED
-    {Off}, {One},      {OneMic},   {OneSpk},   {Idle},    {Mic},       {PlayMic},   {Play},      {Cap},      {Sync},   {Sync},     {CapGo},     {Mic,A},
+    {_},   {_},        {_},     {_},    {_},       {_},         {_},      {_},         {_},        {Sync},   {_},        {_},         {Mic,A},
     // MT_SYNC_ABORTED
-    {Off}, {One},      {OneMic},   {OneSpk},   {Idle},    {Mic},       {PlayMic},   {Play},      {Cap},      {Idle,X}, {Idle,X|R}, {CapGo},     {Mic,A},
+    {_},   {_},        {_},     {_},    {_},       {_},         {_},      {_},         {_},        {Idle,X}, {Idle,X|R}, {_},         {Mic,A},
 }};
 // clang-format on
 

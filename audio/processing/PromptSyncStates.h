@@ -68,13 +68,17 @@ struct PromptSyncStates
     static constexpr int kStates = MS_FINDING_DELIVERY_POINT_STARTED + 1;
     static constexpr int kTriggers = MT_SYNC_ABORTED + 1;
 
+    /// Occurs only inside the table.
+    static constexpr auto kSameState = static_cast<eModuleState>(kStates);
+
     static sTransition transition(eModuleTrigger trigger, eModuleState state)
     {
-        return moduleStateDefinitions_[trigger * kStates + state];
+        sTransition const entry = moduleStateDefinitions_[trigger * kStates + state];
+        return {entry.next == kSameState ? state : entry.next, entry.actions};
     }
 
 private:
-    using Table = std::array<sTransition, kTriggers * kStates>;
+    using Table = std::array<sTransition, std::size_t{kTriggers} * kStates>;
 
     static Table const moduleStateDefinitions_;
 };

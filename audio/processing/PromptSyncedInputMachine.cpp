@@ -117,12 +117,17 @@ void PromptSyncedInputModuleImpl::returnRunToken_()
         runToken_.signal();
 }
 
+bool PromptSyncedInputModuleImpl::isOutermostTurn_() const
+{
+    return runDepth_ <= 1 && (actionsInProgress_ & ~ANNOUNCE_CAP_CHUNKS) == 0;
+}
+
 void PromptSyncedInputModuleImpl::finishTurn_()
 {
     // A turn inside another one, on this thread or after a time-out, leaves both jobs to the outer.
-    bool const outermost = runDepth_ <= 1 && (actionsInProgress_ & ~ANNOUNCE_CAP_CHUNKS) == 0;
-    while (outermost && std::exchange(captureUnseen_, false))
+    while (isOutermostTurn_() && std::exchange(captureUnseen_, false))
         step_(MT_MIC_CHUNKS_ANNOUNCED);
+    bool const outermost = isOutermostTurn_();
     returnRunToken_();
 
     // Without the token: the client may take its time in the announcement, or wait for a thread that needs it.

@@ -89,6 +89,7 @@ private:
 
     /// Does what was left to the token's holder, returns the token, and then tells the client what is due.
     void finishTurn_() ZQ_REQUIRES(processorMutex_);
+    bool isOutermostTurn_() const ZQ_REQUIRES(processorMutex_);
 
     /// Carries an action out, unless one of `rivals` is under way. True when it did.
     using Action = void (PromptSyncedInputModuleImpl::*)();
