@@ -13,8 +13,8 @@ namespace velora::audio {
 /// lock and no clock, and calls nobody.
 ///
 /// A package is never seen before its last sample has passed, but it may be seen any time later. So each sighting
-/// bounds the start of its stream, and the earliest bound is the best estimate. The microphone has to be held back while
-/// the sightings of a new prompt are gathered. Every prompt is estimated afresh, so clock drift does not add up.
+/// bounds the start of its stream, and the earliest bound is the best estimate. The microphone has to be held back
+/// while the sightings of a new prompt are gathered. Every prompt is estimated afresh, so clock drift does not add up.
 class ReferenceAligner
 {
 public:
