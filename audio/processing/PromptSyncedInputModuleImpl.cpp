@@ -126,7 +126,7 @@ ResultCode PromptSyncedInputModuleImpl::initOnConnect_(int path, AudioFormat con
 
 ResultCode PromptSyncedInputModuleImpl::sizeBuffer_(AudioFormat const& format)
 {
-    long long const chunkLength = 1000LL * format.getSamplesPerChannel() / format.getFrequency();
+    long long const chunkLength = 1000LL * format.getSamplesPerChannel() / std::max(format.getFrequency(), 1);
     if (chunkLength < 1)
         return LOG_FAILURE(logModule_, "initOnConnect_(): (%i): chunks must be at least 1 ms long.", kMicrophone);
     if (bufferLength_ == kBufferLengthNotSet) {

@@ -262,8 +262,7 @@ TEST_F(PromptSync, SurvivesEveryFailedAllocation)
     ASSERT_EQ(configure({talkThrough("sync")}, {module()}), RC_OK);
     log.setLevel(common::logging::LL_NONE);
     auto const talk = [this] {
-        if (manager().activateScenario("talk") != RC_OK)
-            return;
+        ASSERT_TRUE(manager().activateScenario("talk") == RC_OK || manager().activateScenario("talk") == RC_OK);
         long long const start = clock.now();
         speak(5);
         client.start();
@@ -317,12 +316,8 @@ TEST_F(BothModules, KeepTheMicrophoneInOrderWhilePromptsComeAndGo)
     TestProducer prompt("prompt", pcm(22050, 256));
     TestConsumer client("client");
     TestOutput speaker("speaker", 22050, 256);
-    ASSERT_TRUE(run({scenario("talk", {{"input", "sync:mic"},
-                                       {"sync:mic", "ref:mic"},
-                                       {"ref:mic", "client"},
-                                       {"prompt", "ref:spk"},
-                                       {"ref:spk", "sync:spk"},
-                                       {"sync:spk", "speaker"}})},
+    ASSERT_TRUE(run({chain("listen", {"input", "sync:mic", "ref:mic", "client"}),
+                     chain("play", {"prompt", "ref:spk", "sync:spk", "speaker"})},
                     {twoPathModule("sync", "PromptSyncedInputModule"), twoPathModule("ref", "AudioRefChannelModule")}));
     ASSERT_EQ(client.start(), RC_OK);
 
@@ -342,8 +337,7 @@ TEST_F(BothModules, KeepTheMicrophoneInOrderWhilePromptsComeAndGo)
     input.end();
     ASSERT_TRUE(eventually([&] { return client.closes > 0; }));
     EXPECT_EQ(client.samples(0), numbered(kChunks * kLength));
-    EXPECT_EQ(manager().deActivateScenario("talk"), RC_OK);
-    EXPECT_EQ(prompt.outstanding(), 0);
+    EXPECT_TRUE(eventually([&] { return prompt.outstanding() == 0; }));
 }
 
 } // namespace

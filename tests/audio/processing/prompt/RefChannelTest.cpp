@@ -362,8 +362,7 @@ TEST_F(RefChannel, NoFailedAllocationLosesAMicrophoneSample)
     log.setLevel(common::logging::LL_NONE);
     auto const talk = [this] {
         client.forget();
-        if (manager().activateScenario("talk") != RC_OK)
-            return;
+        ASSERT_TRUE(manager().activateScenario("talk") == RC_OK || manager().activateScenario("talk") == RC_OK);
         startMicrophone();
         speak(4000);
         pass(300);
