@@ -257,6 +257,21 @@ TEST_F(PromptSync, AnAnnouncementDuringTheSearchIsNotLost)
     manager().deActivateScenario("talk");
 }
 
+TEST_F(PromptSync, AMicrophoneThatIsSlowToStartDoesNotBlockTheClient)
+{
+    mic.onStart = [this] {
+        auto asking = std::async(std::launch::async, [this] { return client.start(); });
+        EXPECT_TRUE(clock.waitForSleepers(1));
+        clock.advance(250);
+        EXPECT_EQ(asking.get(), RC_OK);
+    };
+    build();
+    speak(5);
+    EXPECT_TRUE(log.has("the attempt to serialize two threads timed out after 250ms."));
+    pass(12);
+    expectAudioFrom(1250 + 90);
+}
+
 TEST_F(PromptSync, SurvivesEveryFailedAllocation)
 {
     ASSERT_EQ(configure({talkThrough("sync")}, {module()}), RC_OK);
