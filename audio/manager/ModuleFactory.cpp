@@ -7,6 +7,9 @@
 #include "audio/enhancement/SpeechSignalEnhancementModuleImpl.h"
 #include "audio/processing/AudioTimingMeasureImpl.h"
 #include "audio/resampling/SampleRateConverterImpl.h"
+#include "audio/processing/AudioRefChannelModuleImpl.h"
+#include "audio/processing/AudioTimingMeasureImpl.h"
+#include "audio/processing/PromptSyncedInputModuleImpl.h"
 
 #include <initializer_list>
 
@@ -25,6 +28,8 @@ constexpr std::initializer_list<sModuleType> kModuleTypes{
     factory::input<DefaultAudioInput, &IAudioModuleConfig::toDefaultAudioInput>,
     factory::output<DefaultAudioOutput, &IAudioModuleConfig::toDefaultAudioOutput>,
     factory::backbone<SpeechSignalEnhancementModuleImpl, &IAudioModuleConfig::toSpeechSignalEnhancement>,
+    factory::backbone<AudioRefChannelModuleImpl, &IAudioModuleConfig::toAudioRefChannelModule>,
+    factory::backbone<PromptSyncedInputModuleImpl, &IAudioModuleConfig::toPromptSyncedInputModule>,
     factory::backbone<AudioTimingMeasureImpl, &IAudioModuleConfig::toAudioTimingMeasure>,
     factory::backbone<SampleRateConverterImpl, &IAudioModuleConfig::toSampleRateConverter>,
 };
