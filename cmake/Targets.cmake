@@ -33,5 +33,6 @@ function(zq_add_library target)
         $<$<CXX_COMPILER_ID:Clang>:-Wthread-safety>)
     set_target_properties(${target} PROPERTIES
         VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR} VISIBILITY_INLINES_HIDDEN ON)
+    set_property(GLOBAL APPEND PROPERTY ZQ_LIBRARIES ${target})
     zq_enable_warnings(${target})
 endfunction()

@@ -1,5 +1,7 @@
 #include "audio/manager/ModuleFactory.h"
 
+#include "audio/processing/AudioTimingMeasureImpl.h"
+
 #include <initializer_list>
 
 namespace velora::audio {
@@ -11,7 +13,9 @@ namespace {
 ///
 /// The order is: device input, file input, device output, file output, reference channel, prompt-synced input,
 /// distributor, enhancement, timing measure, segmentation, sample-rate converter.
-constexpr std::initializer_list<sModuleType> kModuleTypes{};
+constexpr std::initializer_list<sModuleType> kModuleTypes{
+    factory::backbone<AudioTimingMeasureImpl, &IAudioModuleConfig::toAudioTimingMeasure>,
+};
 
 } // namespace
 

@@ -30,8 +30,9 @@ public:
     private:
         friend class CallCounter;
 
-        /// The calls of this thread form a chain on its stack, which is how it avoids waiting for itself.
-        static inline thread_local Call const* innermost_ = nullptr;
+        /// The calls of this thread form a chain on its stack, which is how it avoids waiting for itself. The
+        /// attribute saves a call into the dynamic linker, which would be a tenth of the cost of a hop.
+        [[gnu::tls_model("initial-exec")]] static inline thread_local Call const* innermost_ = nullptr;
 
         CallCounter& counter_;
         Call const* const outer_;

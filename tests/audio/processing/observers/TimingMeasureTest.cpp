@@ -10,7 +10,6 @@ namespace {
 using namespace test;
 using testing::ElementsAre;
 using testing::HasSubstr;
-using testing::IsEmpty;
 using testing::internal::CaptureStdout;
 using testing::internal::GetCapturedStdout;
 
@@ -133,7 +132,7 @@ TEST(TimingStatistics, DrawsValuesByTheirShares)
     EXPECT_THAT(draw({0, 0, 0}, out), HasSubstr("invalid parameters"));
     EXPECT_THAT(draw({500, 500}, out), HasSubstr("invalid parameters"));
     EXPECT_THAT(draw({500, 500, 1}, out), HasSubstr("sum(p) > 1000"));
-    EXPECT_THAT(out, IsEmpty());
+    EXPECT_TRUE(out.isEmpty());
 
     EXPECT_THAT(draw({750, 0, 250}, out), HasSubstr("p      = { 750,   0, 250}\nsum(p) = 1000\nout    = {"));
     EXPECT_NEAR(std::count(out.begin(), out.end(), 10), 150, 5);
