@@ -5,32 +5,27 @@
 #include "audio/endpoints/DefaultAudioInput.h"
 #include "audio/endpoints/DefaultAudioOutput.h"
 #include "audio/enhancement/SpeechSignalEnhancementModuleImpl.h"
-#include "audio/processing/AudioTimingMeasureImpl.h"
-#include "audio/resampling/SampleRateConverterImpl.h"
 #include "audio/processing/AudioRefChannelModuleImpl.h"
+#include "audio/processing/AudioSegmentationModuleImpl.h"
+#include "audio/processing/AudioStreamDistributorImpl.h"
 #include "audio/processing/AudioTimingMeasureImpl.h"
 #include "audio/processing/PromptSyncedInputModuleImpl.h"
-
-#include <initializer_list>
+#include "audio/resampling/SampleRateConverterImpl.h"
 
 namespace velora::audio {
 namespace {
 
-/// One row for each type: `factory::input`, `factory::output` or `factory::backbone`, such as
-///
-///     factory::input<AudioInputFromFile, &IAudioModuleConfig::toAudioInputFromFile, false>,
-///
-/// The order is: device input, file input, device output, file output, reference channel, prompt-synced input,
-/// distributor, enhancement, timing measure, segmentation, sample-rate converter.
-constexpr std::initializer_list<sModuleType> kModuleTypes{
-    factory::input<AudioInputFromFile, &IAudioModuleConfig::toAudioInputFromFile, false>,
-    factory::output<AudioOutputToFile, &IAudioModuleConfig::toAudioOutputToFile>,
+constexpr sModuleType kModuleTypes[]{
     factory::input<DefaultAudioInput, &IAudioModuleConfig::toDefaultAudioInput>,
+    factory::input<AudioInputFromFile, &IAudioModuleConfig::toAudioInputFromFile, false>,
     factory::output<DefaultAudioOutput, &IAudioModuleConfig::toDefaultAudioOutput>,
-    factory::backbone<SpeechSignalEnhancementModuleImpl, &IAudioModuleConfig::toSpeechSignalEnhancement>,
+    factory::output<AudioOutputToFile, &IAudioModuleConfig::toAudioOutputToFile>,
     factory::backbone<AudioRefChannelModuleImpl, &IAudioModuleConfig::toAudioRefChannelModule>,
     factory::backbone<PromptSyncedInputModuleImpl, &IAudioModuleConfig::toPromptSyncedInputModule>,
+    factory::backbone<AudioStreamDistributorImpl, &IAudioModuleConfig::toAudioStreamDistributor>,
+    factory::backbone<SpeechSignalEnhancementModuleImpl, &IAudioModuleConfig::toSpeechSignalEnhancement>,
     factory::backbone<AudioTimingMeasureImpl, &IAudioModuleConfig::toAudioTimingMeasure>,
+    factory::backbone<AudioSegmentationModuleImpl, &IAudioModuleConfig::toAudioSegmentationModule>,
     factory::backbone<SampleRateConverterImpl, &IAudioModuleConfig::toSampleRateConverter>,
 };
 
