@@ -108,7 +108,7 @@ ResultCode AudioInputWrapper::createRing_(String const& name)
 
 int AudioInputWrapper::chooseBufferTime_(int configured) const
 {
-    long long const twoChunks = 2000LL * format_.getSamplesPerChannel() / format_.getFrequency();
+    long long const twoChunks = 2000LL * format_.getSamplesPerChannel() / std::max(format_.getFrequency(), 1);
     if (configured <= twoChunks) {
         LOG_INFO(logModule_,
                  "Con: IGNORING expert config iw_buffer_time = \"%i\" --> value is too low, min 2 chunks %llims, have "

@@ -205,7 +205,7 @@ ResultCode AudioInputWrapper::fillChunk_(AudioChunkImpl& chunk)
                     "fillChunk(): received packet with %i samples per channel via IAudioInput::read(). Expected due to "
                     "given AudioFormat are %i! Note: This is only allowed for the last package when reading from file. "
                     "Correct your IAudioInput configuration/implementation if this was not the very last package!",
-                    samples.count() / format_.getChannelCount(), format_.getSamplesPerChannel());
+                    samples.count() / std::max(format_.getChannelCount(), 1), format_.getSamplesPerChannel());
     if (isRawAudioLogged(logModule_))
         logRawAudio(logModule_, samples, format_.getChannelCount());
     return RC_OK;
