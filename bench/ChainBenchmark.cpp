@@ -1,0 +1,202 @@
+// A host's whole job, from `configure` to `deleteInstance`, in chunks of 10 ms:
+// WAV file at 48000 Hz -> converter to 16000 Hz -> volume 50 -> analysis -> recorder.
+#include "audio/api/IAudioManager.h"
+#include "audio/api/IAudioSignalAnalysis.h"
+#include "audio/api/IAudioToFile.h"
+#include "audio/api/IAudioVolumeControl.h"
+#include "audio/api/Owned.h"
+#include "bench/Meters.h"
+#include "bench/WavFiles.h"
+#include "common/config/JsonConfiguration.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <deque>
+#include <string>
+
+namespace velora::bench {
+namespace {
+
+using namespace audio;
+namespace fs = std::filesystem;
+
+constexpr int kChunksPerSecond = 100;
+constexpr int kInputRate = 48000;
+constexpr int kOutputRate = 16000;
+constexpr int kFilterContext = 10; ///< output samples at the ends of a stream that the converter cannot make
+constexpr int kVolume = 50;
+constexpr int kToneFrequency = 1000;
+constexpr double kToneAmplitude = 16000;
+constexpr double kMebibyte = 1 << 20;
+
+// Each chain has these, with its number in place of the '#'.
+constexpr char const* kScenario = R"({"name": "chain#", "audiopaths": [
+    ["file#", "converter#"], ["converter#", "volume#"], ["volume#", "analysis#"], ["analysis#", "recorder#"]]})";
+constexpr char const* kModules = R"(
+    {"name": "file#", "type": "AudioInputFromFile", "audio_file": "in.wav",
+     "audio_format": {"sample_rate": 48000, "samples_per_channel": 480, "channel_count": 1}},
+    {"name": "converter#", "type": "SampleRateConverter", "filter_scope": "SRC_FILTER_SCOPE_RECOGNITION",
+     "audio_format": {"sample_rate": 16000, "samples_per_channel": 160, "channel_count": 1}})";
+
+std::string numbered(std::string text, int number)
+{
+    for (std::size_t at = 0; (at = text.find('#', at)) != std::string::npos;)
+        text.replace(at, 1, std::to_string(number));
+    return text;
+}
+
+std::string listOf(char const* pattern, int count)
+{
+    std::string list;
+    for (int number = 0; number < count; ++number)
+        list += (number == 0 ? "[" : ",") + numbered(pattern, number);
+    return list + "]";
+}
+
+/// Holds the input and the recordings, and takes them with it.
+class Folder
+{
+public:
+    Folder()
+    {
+        std::string name = fs::temp_directory_path() / "zq_bench.XXXXXX";
+        if (mkdtemp(name.data()) == nullptr)
+            throw fs::filesystem_error("cannot create", name, {errno, std::generic_category()});
+        path_ = name;
+    }
+    ~Folder() { fs::remove_all(path_); }
+    Folder(Folder const&) = delete;
+    Folder& operator=(Folder const&) = delete;
+
+    fs::path const& path() const { return path_; }
+    fs::path input() const { return path_ / "in.wav"; }
+    fs::path recording(int number) const { return path_ / numbered("out#.wav", number); }
+
+private:
+    fs::path path_;
+};
+
+template <class Module, class... Arguments>
+Owned<Module> create(std::string const& name, Arguments... arguments)
+{
+    Module* module = nullptr;
+    Module::create(name.c_str(), arguments..., module);
+    return Owned<Module>(module);
+}
+
+/// The host's modules of one chain, and the listener to its levels.
+class Chain final : private IAudioPropertyListener
+{
+public:
+    explicit Chain(int number)
+        : number_(number),
+          scenario_(numbered("chain#", number)),
+          volume_(create<IAudioVolumeControl>(numbered("volume#", number))),
+          analysis_(create<IAudioSignalAnalysis, IAudioPropertyListener const*>(numbered("analysis#", number), this)),
+          recorder_(create<IAudioToFile>(numbered("recorder#", number)))
+    {}
+
+    bool activate(IAudioManager& manager) const
+    {
+        return volume_ && analysis_ && recorder_ && volume_->setVolume(kVolume) == RC_OK &&
+               manager.activateScenario(scenario_.c_str()) == RC_OK;
+    }
+
+    bool start(Folder const& folder) const
+    {
+        return recorder_->start(folder.recording(number_).c_str(), FT_WAV, FM_OVERWRITE) == RC_OK;
+    }
+
+    /// True when every chunk has carried the tone at the right level. The first may be off: filter and gain settle.
+    bool finish(IAudioManager& manager, int chunks) const
+    {
+        return recorder_->stop(SM_STREAM_FINISHED) == RC_OK && manager.deActivateScenario(scenario_.c_str()) == RC_OK &&
+               goodChunks_ >= chunks - 1;
+    }
+
+private:
+    void announceRmsValues(Array<int> const& values) const override
+    {
+        constexpr double kLevel = kToneAmplitude * M_SQRT1_2 * kVolume / 100;
+        constexpr double kTolerance = 0.05;
+        goodChunks_ += std::abs(values[0] - kLevel) < kTolerance * kLevel ? 1 : 0;
+    }
+
+    int const number_;
+    std::string const scenario_;
+    mutable int goodChunks_ = 0;
+    Owned<IAudioVolumeControl> const volume_;
+    Owned<IAudioSignalAnalysis> const analysis_;
+    Owned<IAudioToFile> const recorder_;
+};
+
+/// `allocations` are those between the first start and the last stop.
+bool runSideBySide(Folder const& folder, int count, int chunks, std::int64_t& allocations)
+{
+    std::string const text =
+        R"({"audio_scenario": )" + listOf(kScenario, count) + R"(, "module_config": )" + listOf(kModules, count) + "}";
+    auto const configuration = common::JsonConfiguration::fromText(text.c_str(), folder.path().c_str());
+    IAudioManager* const manager = IAudioManager::getInstance();
+    if (manager == nullptr || manager->configure(&configuration) != RC_OK)
+        return false;
+
+    std::deque<Chain> chains;
+    for (int number = 0; number < count; ++number) {
+        if (!chains.emplace_back(number).activate(*manager))
+            return false;
+    }
+
+    std::int64_t const before = allocationCount();
+    bool const ok = std::all_of(chains.begin(), chains.end(), [&](auto& chain) { return chain.start(folder); }) &&
+                    std::all_of(chains.begin(), chains.end(), [&](auto& chain) { return chain.finish(*manager, chunks); });
+    allocations = allocationCount() - before;
+    return ok;
+}
+
+/// Removes the recordings too, or the next run would pay for overwriting them.
+bool collectRecordings(Folder const& folder, int count, int seconds)
+{
+    bool complete = true;
+    for (int number = 0; number < count; ++number) {
+        std::int64_t const missing = seconds * kOutputRate - countSamples(folder.recording(number), kOutputRate);
+        complete = complete && missing >= 0 && missing <= kFilterContext;
+        fs::remove(folder.recording(number));
+    }
+    return complete;
+}
+
+void fileToRecorder(benchmark::State& state)
+{
+    int const count = static_cast<int>(state.range(0));
+    int const seconds = static_cast<int>(state.range(1));
+    int const chunks = seconds * kChunksPerSecond;
+    Folder const folder;
+    writeTone(folder.input(), kInputRate, seconds, kToneFrequency, kToneAmplitude);
+
+    for ([[maybe_unused]] auto const iteration : state) {
+        resetPeakMemory();
+        std::int64_t allocations = 0;
+        double const start = processCpuTime();
+        bool const ran = runSideBySide(folder, count, chunks, allocations);
+        bool const deleted = IAudioManager::deleteInstance() == RC_OK;
+        double const time = processCpuTime() - start;
+        if (!ran || !deleted || !collectRecordings(folder, count, seconds)) {
+            state.SkipWithError("the recording is not the whole tone");
+            break;
+        }
+
+        double const allChunks = 1.0 * count * chunks;
+        double const sampleBytes = 1.0 * count * seconds * kInputRate * sizeof(short);
+        state.SetIterationTime(time / allChunks);
+        state.counters["allocs_per_chunk"] = static_cast<double>(allocations) / allChunks;
+        state.counters["MiB_beyond_samples"] = (static_cast<double>(peakMemory()) - sampleBytes) / kMebibyte;
+    }
+}
+
+BENCHMARK(fileToRecorder)->Args({1,600})->Args({1,60})->Args({1,3600})->Args({4,60})->Args({16,60})->Args({64,60})
+    ->ArgNames({"scenarios", "seconds"})->UseManualTime()->Iterations(1)->Repetitions(9)->DisplayAggregatesOnly();
+
+} // namespace
+} // namespace velora::bench
