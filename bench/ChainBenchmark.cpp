@@ -132,8 +132,14 @@ private:
     Owned<IAudioToFile> const recorder_;
 };
 
-/// `allocations` are those between the first start and the last stop.
-bool runSideBySide(Folder const& folder, int count, int chunks, std::int64_t& allocations)
+/// What is spent from the first start to the last stop, when the files are loaded and the buffers exist.
+struct sStreamingCost
+{
+    double time = 0;
+    std::int64_t allocations = 0;
+};
+
+bool runSideBySide(Folder const& folder, int count, int chunks, sStreamingCost& cost)
 {
     std::string const text =
         R"({"audio_scenario": )" + listOf(kScenario, count) + R"(, "module_config": )" + listOf(kModules, count) + "}";
@@ -148,55 +154,58 @@ bool runSideBySide(Folder const& folder, int count, int chunks, std::int64_t& al
             return false;
     }
 
-    std::int64_t const before = allocationCount();
+    sStreamingCost const before{processCpuTime(), allocationCount()};
     bool const ok = std::all_of(chains.begin(), chains.end(), [&](auto& chain) { return chain.start(folder); }) &&
                     std::all_of(chains.begin(), chains.end(), [&](auto& chain) { return chain.finish(*manager, chunks); });
-    allocations = allocationCount() - before;
+    cost = {processCpuTime() - before.time, allocationCount() - before.allocations};
     return ok;
 }
 
-/// Removes the recordings too, or the next run would pay for overwriting them.
-bool collectRecordings(Folder const& folder, int count, int seconds)
+bool areComplete(Folder const& folder, int count, int seconds)
 {
-    bool complete = true;
     for (int number = 0; number < count; ++number) {
         std::int64_t const missing = seconds * kOutputRate - countSamples(folder.recording(number), kOutputRate);
-        complete = complete && missing >= 0 && missing <= kFilterContext;
-        fs::remove(folder.recording(number));
+        if (missing < 0 || missing > kFilterContext)
+            return false;
     }
-    return complete;
+    return true;
 }
 
 void fileToRecorder(benchmark::State& state)
 {
     int const count = static_cast<int>(state.range(0));
     int const seconds = static_cast<int>(state.range(1));
-    int const chunks = seconds * kChunksPerSecond;
     Folder const folder;
     writeTone(folder.input(), kInputRate, seconds, kToneFrequency, kToneAmplitude);
+    resetPeakMemory();
 
+    bool ok = false;
+    sStreamingCost streaming;
     for ([[maybe_unused]] auto const iteration : state) {
-        resetPeakMemory();
-        std::int64_t allocations = 0;
-        double const start = processCpuTime();
-        bool const ran = runSideBySide(folder, count, chunks, allocations);
-        bool const deleted = IAudioManager::deleteInstance() == RC_OK;
-        double const time = processCpuTime() - start;
-        if (!ran || !deleted || !collectRecordings(folder, count, seconds)) {
-            state.SkipWithError("the recording is not the whole tone");
-            break;
-        }
-
-        double const allChunks = 1.0 * count * chunks;
-        double const sampleBytes = 1.0 * count * seconds * kInputRate * sizeof(short);
-        state.SetIterationTime(time / allChunks);
-        state.counters["allocs_per_chunk"] = static_cast<double>(allocations) / allChunks;
-        state.counters["MiB_beyond_samples"] = (static_cast<double>(peakMemory()) - sampleBytes) / kMebibyte;
+        ok = runSideBySide(folder, count, seconds * kChunksPerSecond, streaming);
+        ok = IAudioManager::deleteInstance() == RC_OK && ok;
     }
+    if (!ok || !areComplete(folder, count, seconds))
+        return state.SkipWithError("a recording is not the whole tone");
+
+    double const chunks = 1.0 * count * seconds * kChunksPerSecond;
+    double const sampleBytes = 1.0 * count * seconds * kInputRate * sizeof(short);
+    state.counters["per_chunk"] = {chunks, benchmark::Counter::kIsRate | benchmark::Counter::kInvert};
+    state.counters["streaming_us"] = streaming.time * 1e6 / chunks;
+    state.counters["allocs"] = static_cast<double>(streaming.allocations) / chunks;
+    state.counters["extra_MiB"] = (static_cast<double>(peakMemory()) - sampleBytes) / kMebibyte;
 }
 
-BENCHMARK(fileToRecorder)->Args({1,600})->Args({1,60})->Args({1,3600})->Args({4,60})->Args({16,60})->Args({64,60})
-    ->ArgNames({"scenarios", "seconds"})->UseManualTime()->Iterations(1)->Repetitions(9)->DisplayAggregatesOnly();
+/// Each repetition is one run in a fresh folder, so that none pays for overwriting a recording.
+void repeatSingleRuns(benchmark::internal::Benchmark* runs)
+{
+    constexpr int kRepetitions = 9;
+    runs->ArgNames({"scenarios", "seconds"})->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+    runs->Iterations(1)->Repetitions(kRepetitions)->DisplayAggregatesOnly();
+}
+
+BENCHMARK(fileToRecorder)->Apply(repeatSingleRuns)->ArgsProduct({{1}, {60, 600, 3600}});
+BENCHMARK(fileToRecorder)->Apply(repeatSingleRuns)->ArgsProduct({{4, 16, 64}, {60}});
 
 } // namespace
 } // namespace velora::bench
