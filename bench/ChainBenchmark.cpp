@@ -155,8 +155,9 @@ bool runSideBySide(Folder const& folder, int count, int chunks, sStreamingCost& 
     }
 
     sStreamingCost const before{processCpuTime(), allocationCount()};
-    bool const ok = std::all_of(chains.begin(), chains.end(), [&](auto& chain) { return chain.start(folder); }) &&
-                    std::all_of(chains.begin(), chains.end(), [&](auto& chain) { return chain.finish(*manager, chunks); });
+    bool const ok =
+        std::all_of(chains.begin(), chains.end(), [&](auto& chain) { return chain.start(folder); }) &&
+        std::all_of(chains.begin(), chains.end(), [&](auto& chain) { return chain.finish(*manager, chunks); });
     cost = {processCpuTime() - before.time, allocationCount() - before.allocations};
     return ok;
 }
@@ -178,6 +179,7 @@ void fileToRecorder(benchmark::State& state)
     Folder const folder;
     writeTone(folder.input(), kInputRate, seconds, kToneFrequency, kToneAmplitude);
     resetPeakMemory();
+    auto const idleBytes = static_cast<double>(peakMemory());
 
     bool ok = false;
     sStreamingCost streaming;
@@ -193,6 +195,7 @@ void fileToRecorder(benchmark::State& state)
     state.counters["per_chunk"] = {chunks, benchmark::Counter::kIsRate | benchmark::Counter::kInvert};
     state.counters["streaming_us"] = streaming.time * 1e6 / chunks;
     state.counters["allocs"] = static_cast<double>(streaming.allocations) / chunks;
+    state.counters["idle_MiB"] = idleBytes / kMebibyte;
     state.counters["extra_MiB"] = (static_cast<double>(peakMemory()) - sampleBytes) / kMebibyte;
 }
 
