@@ -105,7 +105,8 @@ ResultCode AudioSegmentationModuleImpl::announceSourceConnected(int sinkIndex)
     setSourceFormat_(kOutput, format);
 
     ScopedLock const lock(processorMutex_);
-    auto const frames = static_cast<long long>(static_cast<double>(detector_.leadInMs() + 1) / 1000 * format.getFrequency());
+    auto const frames =
+        static_cast<long long>(static_cast<double>(detector_.leadInMs() + 1) / 1000 * format.getFrequency());
     LOG_INFO(logModule_,
              "announceSourceConnected(): according its configuration, this module gathers %llims of audio data (%lli "
              "chunks) before it returns any chunk.",
@@ -222,6 +223,10 @@ ResultCode AudioSegmentationModuleImpl::requestStopGeneratingData(int sourceInde
 {
     ScopedLock const lock(processorMutex_);
     bool const stoppedAlready = std::exchange(upstreamStopped_, false);
+
+    // The next segment may begin before the producer has ended, and must not inherit the silence that ended this one.
+    if (stoppedAlready)
+        detector_.restart();
     if (ResultCode const rc = checkInstanceAndSourceIndex(sourceIndex); rc != RC_OK || stoppedAlready)
         return rc;
     return unlocked(processorMutex_, [&] { return sink_(kInput).requestStopGeneratingData(); });
