@@ -223,6 +223,10 @@ ResultCode AudioSegmentationModuleImpl::requestStopGeneratingData(int sourceInde
 {
     ScopedLock const lock(processorMutex_);
     bool const stoppedAlready = std::exchange(upstreamStopped_, false);
+
+    // The next segment may begin before the producer has ended, and must not inherit the silence that ended this one.
+    if (stoppedAlready)
+        detector_.restart();
     if (ResultCode const rc = checkInstanceAndSourceIndex(sourceIndex); rc != RC_OK || stoppedAlready)
         return rc;
     return unlocked(processorMutex_, [&] { return sink_(kInput).requestStopGeneratingData(); });

@@ -1,88 +1,100 @@
 #include "audio/processing/AudioStreamDistributorImpl.h"
+#include "tests/audio/processing/speech/Neighbours.h"
 #include "tests/support/HeapProbe.h"
 #include "tests/support/ManagerFixture.h"
-#include "tests/support/TestConsumer.h"
-#include "tests/support/TestProducer.h"
+#include "tests/support/Wait.h"
 
 namespace velora::audio {
 namespace {
 
 using namespace test;
-using testing::Each;
 using testing::ElementsAre;
 using testing::IsEmpty;
 
 constexpr int kFrames = 512;
-constexpr int kChannels = 3;
+constexpr int kMasterChunks = 32;
+constexpr int kSlaveChunks = 48;
+constexpr sConsumption kAborted{kNoTimeStamp, IAudioSource::CT_ABORTED};
 
-/// 200 ms in chunks of 32 ms, rounded up, and half as many again for a slave.
-constexpr int kMasterChunks = 7;
-constexpr int kSlaveChunks = 10;
-
-/// The master is not the first output, and repeats and reorders channels. The slave takes them all.
-constexpr char const* kOutputs = R"("buffer_length_ms": 200, "master_output": "m", "source_config": [
-    {"name": "s"}, {"name": "m", "input_channel_assignment": ["3", "3", "1"]}])";
-
-std::string distributor(std::string const& keys, std::string const& name = "split")
+std::string distributor(std::string members)
 {
-    return R"({"type": "AudioStreamDistributor", "input_channel_count": 3, "name": ")" + name + "\", " + keys + "}";
+    std::replace(members.begin(), members.end(), '\'', '"');
+    return R"({"name": "split", "type": "AudioStreamDistributor", "input_channel_count": 3, )" + members + '}';
 }
 
-/// Each channel counts up from frame `first`, and lies 10000 above the one before it.
-Samples planar(int frames, int first = 0)
-{
-    return concat(concat(numbered(frames, first), numbered(frames, first + 10000)), numbered(frames, first + 20000));
-}
+/// The master is not the first output, so that nothing can mistake index 0 for it.
+std::string const kTwoOutputs = distributor("'master_output': 'master', 'source_config': ["
+                                            "{'name': 'slave', 'input_channel_assignment': ['2', '2', '1']},"
+                                            "{'name': 'master', 'input_channel_assignment': '3'}]");
 
 class Distributor : public ManagerTest
 {
 protected:
-    void connect(AudioFormat const& format = pcm(16000, kFrames, kChannels))
+    /// The input and each output have a scenario of their own, so that they can leave one by one.
+    void connect(AudioFormat const& format = pcm(16000, kFrames, 3))
     {
         in.emplace("in", format);
-        ASSERT_TRUE(
-            run({chain("feed", {"in", "split"}), scenario("use", {{"split:m", "master"}, {"split:s", "slave"}})},
-                {distributor(kOutputs)}));
+        ASSERT_TRUE(run({chain("feed", {"in", "split"}), chain("lead", {"split:master", "master"}),
+                         chain("follow", {"split:slave", "slave"})},
+                        {kTwoOutputs}));
     }
 
-    void start()
+    void play(AudioFormat const& format = pcm(16000, kFrames, 3))
     {
-        connect();
+        connect(format);
         ASSERT_EQ(slave.start(), RC_OK);
         ASSERT_EQ(master.start(), RC_OK);
     }
 
-    void push(int chunks)
+    /// Each channel counts on from chunk to chunk: the first from 0, the second from 1000 and the third from 2000.
+    void push(int chunks = 1, int frames = kFrames)
     {
-        for (; chunks > 0; --chunks, pushed += kFrames)
-            in->push(planar(kFrames, pushed), pushed);
+        for (; chunks > 0; --chunks, sent += frames)
+            in->push(
+                concat(concat(numbered(frames, sent), numbered(frames, sent + 1000)), numbered(frames, sent + 2000)),
+                sent);
     }
 
-    std::optional<TestProducer> in;
-    TestConsumer master{"master"};
-    TestConsumer slave{"slave"};
-    int pushed = 0;
+    int sent = 0;
+    std::optional<HookedProducer> in;
+    HookedConsumer master{"master"};
+    HookedConsumer slave{"slave"};
 };
 
-TEST_F(Distributor, EachOutputGetsItsChannelsFromChunksOfAnyLength)
+TEST_F(Distributor, GivesEachOutputItsChannelsFromChunksOfAnyLength)
 {
-    start();
-    for (int const frames : {kFrames, 100, 1, kFrames + 88}) {
-        in->push(planar(frames, pushed), pushed);
-        pushed += frames;
-    }
+    play();
+    for (int const frames : {kFrames, 100, 1, kFrames + 88, kFrames})
+        push(1, frames);
 
-    EXPECT_EQ(master.samples(0), numbered(pushed, 20000));
-    EXPECT_EQ(master.samples(1), numbered(pushed, 20000));
-    EXPECT_EQ(master.samples(2), numbered(pushed));
-    for (int channel = 0; channel < kChannels; ++channel)
-        EXPECT_EQ(slave.samples(channel), numbered(pushed, channel * 10000));
-    EXPECT_THAT(master.timeStamps(), Each(kNoTimeStamp));
+    EXPECT_EQ(master.samples(), numbered(sent, 2000));
+    EXPECT_EQ(slave.samples(0), numbered(sent, 1000));
+    EXPECT_EQ(slave.samples(1), numbered(sent, 1000));
+    EXPECT_EQ(slave.samples(2), numbered(sent));
+    EXPECT_THAT(master.timeStamps(), ElementsAre(-1, -1, -1, -1, -1));
     EXPECT_EQ(in->outstanding(), 0);
     EXPECT_THAT(log.errors(), IsEmpty());
+
+    AudioFormat format;
+    slave.sink().requestGeneratedAudioFormat(format);
+    EXPECT_TRUE(format == pcm(16000, kFrames, 3));
+    master.sink().requestGeneratedAudioFormat(format);
+    EXPECT_TRUE(format == pcm(16000, kFrames, 1));
 }
 
-TEST_F(Distributor, OnlyTheMasterStartsStopsAndReportsUpstream)
+TEST_F(Distributor, ALoneOutputIsTheMasterAndGetsAllChannels)
+{
+    in.emplace("in", pcm(8000, 80, 3));
+    ASSERT_TRUE(run({scenario("all", {{"in", "split"}, {"split:only", "master"}})},
+                    {distributor("'source_config': {'name': 'only'}")}));
+    master.start();
+    in->push(numbered(240));
+    EXPECT_EQ(in->starts, 1);
+    ASSERT_EQ(master.chunks().size(), 1U);
+    EXPECT_EQ(master.chunks()[0].samples, numbered(240));
+}
+
+TEST_F(Distributor, OnlyTheMasterSpeaksToTheProducer)
 {
     connect();
     master.pace = slave.pace = TestConsumer::Holding;
@@ -91,186 +103,335 @@ TEST_F(Distributor, OnlyTheMasterStartsStopsAndReportsUpstream)
     master.start();
     EXPECT_EQ(in->starts, 1);
 
-    push(1);
+    push();
     slave.giveBack(11);
-    master.giveBack(22);
-    EXPECT_THAT(in->consumptions(), ElementsAre(sConsumption{22}));
+    master.giveBack(22, IAudioSource::CT_ABORTED);
+    EXPECT_THAT(in->consumptions(), ElementsAre(sConsumption{22, IAudioSource::CT_ABORTED}));
 
     slave.stop();
-    push(1);
+    slave.stop();
+    push();
     EXPECT_EQ(slave.closes, 1);
     EXPECT_EQ(slave.chunks().size(), 1U);
     EXPECT_EQ(in->stops, 0);
+
     master.stop();
     EXPECT_EQ(in->stops, 1);
-}
-
-TEST_F(Distributor, ASlowMasterHoldsTheInputAndTheCloseBack)
-{
-    start();
-    master.pace = TestConsumer::Manual;
-    push(kMasterChunks + 3);
+    EXPECT_EQ(master.closes, 0);
     in->close();
-    EXPECT_EQ(in->waiting(), 3);
-    EXPECT_EQ(master.closes + slave.closes, 0);
-
-    master.drain();
-    EXPECT_EQ(master.samples(2), numbered(pushed));
-    EXPECT_EQ(slave.samples(0), numbered(pushed));
     EXPECT_EQ(master.closes, 1);
     EXPECT_EQ(slave.closes, 1);
-    EXPECT_FALSE(master.sink().requestIsActive());
 }
 
-TEST_F(Distributor, ASlowSlaveMissesWholeChunksAndIsToldOfEach)
+TEST_F(Distributor, ASlaveThatFallsBehindMissesWholeChunksAndIsTold)
 {
-    start();
+    play();
     slave.pace = TestConsumer::Manual;
-    push(kSlaveChunks + 2);
+    push(kSlaveChunks + 5);
+    EXPECT_EQ(slave.drops, 5);
     slave.drain();
-    push(1);
+    push();
     slave.drain();
 
-    EXPECT_EQ(slave.drops, 2);
-    EXPECT_EQ(slave.samples(0), concat(numbered(kSlaveChunks * kFrames), numbered(kFrames, pushed - kFrames)));
+    EXPECT_EQ(slave.samples(2), concat(numbered(kSlaveChunks * kFrames), numbered(kFrames, sent - kFrames)));
+    EXPECT_EQ(slave.drops, 5);
+    EXPECT_EQ(master.samples(), numbered(sent, 2000));
     EXPECT_EQ(master.drops, 0);
-    EXPECT_EQ(master.samples(2), numbered(pushed));
 }
 
-TEST_F(Distributor, AStreamThatGoesOnWhileItsEndIsBeingAnnouncedIsNotMissed)
+TEST_F(Distributor, TheMasterPacesTheInputAndTheCloseWaitsForTheLastChunk)
 {
-    /// Brings a further stream, and its end, while the pass that closes the first one has let go of the mutex.
-    struct Restarting : TestConsumer
-    {
-        using TestConsumer::TestConsumer;
-        ~Restarting() override { leaveScenarios(); }
-
-        ResultCode announceSourceClosed(int sinkIndex) override
-        {
-            if (closes++ == 0) {
-                start();
-                producer->push(planar(kFrames, kFrames));
-                producer->close();
-            }
-            return checkInstanceAndSinkIndex(sinkIndex);
-        }
-
-        TestProducer* producer = nullptr;
-    } consumer("consumer");
-    consumer.producer = &in.emplace("in", pcm(16000, kFrames, kChannels));
-    ASSERT_TRUE(run({chain("use", {"in", "split", "consumer"})}, {distributor(R"("source_config": {"name": "m"})")}));
-
-    consumer.start();
-    push(1);
+    play();
+    master.pace = TestConsumer::Holding;
+    push(kMasterChunks + 2);
     in->close();
-    EXPECT_EQ(consumer.samples(0), numbered(2 * kFrames));
-    EXPECT_EQ(consumer.closes, 2);
+    EXPECT_EQ(in->waiting(), 2);
+    EXPECT_EQ(slave.announcements, kMasterChunks);
+
+    master.giveBack();
+    EXPECT_EQ(in->waiting(), 1);
+    EXPECT_EQ(master.closes + slave.closes, 0);
+    EXPECT_TRUE(slave.sink().requestIsActive());
+
+    master.drain();
+    EXPECT_EQ(master.samples(), numbered(sent, 2000));
+    EXPECT_EQ(slave.samples(2), numbered(sent));
+    EXPECT_EQ(master.closes, 1);
+    EXPECT_EQ(slave.closes, 1);
+    EXPECT_FALSE(master.sink().requestIsActive() || slave.sink().requestIsActive());
+    EXPECT_EQ(in->outstanding(), 0);
 }
 
-TEST_F(Distributor, AnAbortEmptiesEveryOutputAndReportsWhatTheMasterNeverSaw)
+TEST_F(Distributor, ASlaveStoppedDuringAPassIsClosedAtItsEnd)
 {
-    start();
-    master.pace = TestConsumer::Manual;
-    slave.pace = TestConsumer::Holding;
+    play();
+    slave.onChunks = [&] {
+        slave.stop();
+        EXPECT_EQ(slave.closes, 0);
+    };
+    push();
+    EXPECT_EQ(slave.closes, 1);
+    EXPECT_EQ(master.closes, 0);
+}
+
+TEST_F(Distributor, ARestartDropsWhatTheConsumerLeftWaiting)
+{
+    play();
+    slave.pace = TestConsumer::Manual;
     push(3);
+    slave.start();
+    push();
+    slave.drain();
+    EXPECT_EQ(slave.samples(2), numbered(kFrames, 3 * kFrames));
+    EXPECT_THAT(log.warnings(),
+                ElementsAre("sink connected to source 0 did not request 3 announced chunks, they were dumped."));
+}
+
+TEST_F(Distributor, AnAbortReportsEveryChunkOfTheMasterOnceAndTheStreamGoesOn)
+{
+    play();
+    master.pace = slave.pace = TestConsumer::Manual;
+    push(4);
+    master.fetch();
+    master.onAbort = [&] { EXPECT_EQ(in->abort(), RC_OK); };
     EXPECT_EQ(in->abort(), RC_OK);
 
     EXPECT_EQ(master.aborts, 1);
     EXPECT_EQ(slave.aborts, 1);
-    EXPECT_EQ(in->consumptions(), std::vector(3, sConsumption{kNoTimeStamp, IAudioSource::CT_ABORTED}));
-    EXPECT_FALSE(master.fetch());
+    EXPECT_THAT(in->consumptions(), ElementsAre(kAborted, kAborted, kAborted, kAborted));
+    EXPECT_FALSE(master.sink().requestIsActive() || slave.sink().requestIsActive());
+    EXPECT_FALSE(master.fetch() || slave.fetch());
 
-    push(kMasterChunks);
-    master.drain();
-    EXPECT_EQ(master.samples(2), numbered(kMasterChunks * kFrames, 3 * kFrames));
+    push();
+    slave.drain();
+    EXPECT_EQ(slave.samples(2), numbered(kFrames, 4 * kFrames));
+    EXPECT_TRUE(slave.sink().requestIsActive());
     EXPECT_EQ(in->outstanding(), 0);
     EXPECT_THAT(log.errors(), IsEmpty());
 }
 
-TEST_F(Distributor, TheOutputsFollowAnInputThatComesBackInAnotherFormat)
+TEST_F(Distributor, AChunkKeptThroughAnAbortIsNotOverwritten)
 {
-    start();
+    play();
     master.pace = TestConsumer::Holding;
+    master.clings = true;
+    push();
+    in->abort();
+    EXPECT_TRUE(log.has("There are 1 chunks not returned by sink 1, dumping those."));
+
+    push(kMasterChunks);
+    EXPECT_EQ(in->waiting(), 0);
+    Array<short> kept;
+    master.chunks()[0].identity->getAudioData(kept);
+    EXPECT_EQ(toVector(kept), numbered(kFrames, 2000));
+
+    log.clear();
+    master.drain();
+    EXPECT_THAT(log.errors(), IsEmpty());
+}
+
+TEST_F(Distributor, RefusesAChunkThatIsNotOut)
+{
+    play();
+    slave.pace = TestConsumer::Holding;
+    push();
+    EXPECT_EQ(master.sink().announceReturnAudioChunk(master.chunks()[0].identity), RC_ERROR);
+    EXPECT_EQ(master.sink().announceReturnAudioChunk(slave.chunks()[0].identity), RC_ERROR);
+    EXPECT_EQ(log.count("chunk state violation"), 2);
+}
+
+TEST_F(Distributor, ASlaveThatLeavesDoesNotDisturbTheMaster)
+{
+    play();
+    slave.pace = TestConsumer::Holding;
+    slave.clings = true;
     push(2);
-    ASSERT_EQ(manager().deActivateScenario("use"), RC_OK);
-    ASSERT_EQ(manager().prepareScenarios(Array<String>::of({"use"})), RC_OK);
-    ASSERT_EQ(manager().deActivateScenario("feed"), RC_OK);
+    manager().deActivateScenario("follow");
+    EXPECT_TRUE(log.has("2 audio chunks were not returned by the connected sink (index=0)."));
+
+    log.clear();
+    push(kSlaveChunks + 1);
+    EXPECT_EQ(master.samples(), numbered(sent, 2000));
     EXPECT_EQ(in->outstanding(), 0);
+    EXPECT_THAT(log.errors(), IsEmpty());
+}
 
-    in.emplace("in", pcm(48000, 960, kChannels));
-    ASSERT_EQ(manager().activateScenario("feed"), RC_OK);
-    ASSERT_EQ(manager().activateScenario("use"), RC_OK);
-    master.forget();
+TEST_F(Distributor, TheMastersDisconnectionEmptiesEveryOutput)
+{
+    play();
+    master.pace = slave.pace = TestConsumer::Manual;
+    push(3);
+    slave.fetch();
+    EXPECT_EQ(manager().deActivateScenario("lead"), RC_OK);
+    EXPECT_FALSE(slave.fetch());
+    slave.giveBack();
+    EXPECT_EQ(manager().activateScenario("lead"), RC_OK);
+    EXPECT_FALSE(master.fetch());
+    EXPECT_EQ(in->outstanding(), 0);
+    EXPECT_THAT(log.errors(), IsEmpty());
+}
+
+TEST_F(Distributor, ItsPoolsFollowTheFormatOfTheInput)
+{
+    play();
+    log.setLevel(common::logging::LL_INFO);
+    auto const reconnect = [&](AudioFormat const& format) {
+        in.emplace("in", format);
+        return manager().activateScenario("feed");
+    };
+    EXPECT_EQ(reconnect(pcm(16000, kFrames, 3)), RC_OK);
+    EXPECT_EQ(log.count("buffer already prepared"), 2);
+    EXPECT_NE(reconnect(pcm(16000, kFrames, 2)), RC_OK);
+    EXPECT_TRUE(log.has("channel count doesn't match (incoming:2, configured:3)"));
+    EXPECT_NE(reconnect(pcm(48000, 47, 3)), RC_OK);
+    EXPECT_TRUE(log.has("using 0 buffers."));
+
+    ASSERT_EQ(reconnect(pcm(22050, 256, 3)), RC_OK);
+    master.pace = slave.pace = TestConsumer::Manual;
+    slave.start();
     master.start();
-    in->push(planar(960));
+    push(140, 256);
+    EXPECT_EQ(master.sink().requestChunksAvailable(), 91);
+    master.drain();
+    EXPECT_EQ(slave.sink().requestChunksAvailable(), 136);
+}
 
-    EXPECT_EQ(master.samples(2), numbered(960));
-    EXPECT_EQ(master.chunks()[0].identity->getDuration(), 20);
+TEST_F(Distributor, LosesNoTriggerThatOvertakesAnAnswerOfTheProducer)
+{
+    play();
+    int answer = 1;
+    for (;; ++answer) {
+        SCOPED_TRACE(answer);
+        master.start();
+        in->overtakeAnswer(answer, [&] {
+            in->push(numbered(3 * kFrames));
+            in->close();
+        });
+        in->push(numbered(3 * kFrames));
+        if (!in->wasOvertaken())
+            break;
+        EXPECT_EQ(master.announcements, 2 * answer);
+        EXPECT_EQ(master.closes, answer);
+    }
+    EXPECT_GT(answer, 3);
+}
+
+TEST_F(Distributor, DataAnnouncedDuringAnAbortFollowsIt)
+{
+    play();
+    master.onAbort = [&] { std::thread([&] { push(); }).join(); };
+    in->abort();
+    EXPECT_EQ(master.samples(), numbered(kFrames, 2000));
+}
+
+TEST_F(Distributor, ServesConsumersOnThreadsOfTheirOwn)
+{
+    constexpr std::size_t kChunks = 300;
+    play();
+    master.pace = slave.pace = TestConsumer::Manual;
+    auto const consume = [](TestConsumer* consumer) {
+        EXPECT_TRUE(eventually([&] {
+            bool const closed = consumer->closes > 0;
+            consumer->drain();
+            return closed;
+        }));
+    };
+    std::thread masterThread(consume, &master);
+    std::thread slaveThread(consume, &slave);
+    push(kChunks);
+    in->close();
+    masterThread.join();
+    slaveThread.join();
+
+    EXPECT_EQ(master.samples(), numbered(sent, 2000));
+    EXPECT_EQ(slave.chunks().size() + slave.drops, kChunks);
+    EXPECT_EQ(in->consumptions().size(), kChunks);
+    EXPECT_EQ(in->outstanding(), 0);
     EXPECT_THAT(log.errors(), IsEmpty());
 }
 
 TEST_F(Distributor, AllocatesNothingOnceWarm)
 {
-    start();
-    push(2 * kSlaveChunks);
+    play();
+    push(kSlaveChunks);
 
     HeapProbe const heap;
-    push(100);
+    push(kSlaveChunks, 100);
+    slave.pace = TestConsumer::Manual;
+    push(2 * kSlaveChunks);
+    slave.drain();
     EXPECT_EQ(heap.allocations(), 0);
 }
 
-TEST_F(Distributor, RefusesOtherChannelCountsAndChunksUnderAMillisecond)
+TEST_F(Distributor, AChunkThatCannotBeCopiedGoesBackAndCostsNoBuffer)
 {
-    TestProducer const stereo("stereo", pcm(16000, kFrames, 2));
-    TestProducer const tiny("tiny", pcm(48000, 47, kChannels));
-    ASSERT_EQ(
-        configure({chain("stereo", {"stereo", "split"}), chain("tiny", {"tiny", "split"})}, {distributor(kOutputs)}),
-        RC_OK);
+    play();
+    master.pace = TestConsumer::Holding;
+    in->queue(numbered(30 * kFrames));
+    {
+        HeapProbe heap;
+        heap.failAllocation(1);
+        EXPECT_EQ(in->source().announceChunksAvailable(), RC_ERROR);
+    }
+    EXPECT_TRUE(log.has("process(): internal error when handling chunk for sink 0."));
+    EXPECT_EQ(in->outstanding(), 0);
 
-    EXPECT_NE(manager().activateScenario("stereo"), RC_OK);
-    EXPECT_TRUE(log.has("channel count doesn't match (incoming:2, configured:3)"));
-    EXPECT_NE(manager().activateScenario("tiny"), RC_OK);
+    slave.pace = TestConsumer::Holding;
+    master.pace = TestConsumer::Eager;
+    push(kSlaveChunks);
+    EXPECT_EQ(slave.held(), kSlaveChunks);
 }
 
-TEST_F(Distributor, CallsBeforeTheInputIsConnectedFail)
+TEST_F(Distributor, CallsBeforeTheInputIsConnectedFailCleanly)
 {
-    ASSERT_EQ(configure({chain("feed", {"in", "split"})}, {distributor(kOutputs)}), RC_OK);
+    ASSERT_EQ(configure({chain("feed", {"in", "split"})}, {kTwoOutputs}), RC_OK);
     ResultCode rc = RC_OK;
     AudioStreamDistributorImpl split("split", rc);
     ASSERT_EQ(rc, RC_OK);
 
-    IAudioChunk const* chunk = nullptr;
-    EXPECT_EQ(split.requestChunksAvailable(1), 0);
-    EXPECT_EQ(split.requestAudioChunk(1, chunk), RC_ERROR);
-    EXPECT_EQ(split.announceReturnedAudioChunk(1, chunk), RC_ERROR);
-    EXPECT_EQ(split.requestStartGeneratingData(1), RC_ERROR);
+    for (int const output : {-1, 0, 1, 2}) {
+        SCOPED_TRACE(output);
+        IAudioChunk const* chunk = nullptr;
+        EXPECT_EQ(split.requestStartGeneratingData(output), RC_ERROR);
+        EXPECT_FALSE(split.requestIsActive(output));
+        EXPECT_EQ(split.requestChunksAvailable(output), 0);
+        EXPECT_EQ(split.requestAudioChunk(output, chunk), RC_ERROR);
+        EXPECT_EQ(split.announceReturnedAudioChunk(output, chunk), RC_ERROR);
+        EXPECT_EQ(split.announceSinkDisconnected(output), RC_ERROR);
+    }
+    EXPECT_EQ(split.requestStopGeneratingData(1), RC_ERROR);
     EXPECT_EQ(split.announceChunksAvailable(0), RC_ERROR);
-    EXPECT_FALSE(split.requestIsActive(1));
+    EXPECT_EQ(split.announceSourceClosed(0), RC_OK);
+    EXPECT_EQ(split.requestAbortProcessing(0), RC_OK);
 }
 
-TEST_F(Distributor, ExplainsABadConfiguration)
-{
-    auto const channel = [](std::string const& number) {
-        return std::pair(R"("source_config": {"name": "a", "input_channel_assignment": ["1", ")" + number + "\"]}",
-                         "object \"a\" contains invalid channel number \"" + number + "\".");
-    };
-    std::vector<std::pair<std::string, std::string>> const cases{
-        channel("0"),
-        channel("4"),
-        channel("x"),
-        {R"("source_config": {"name": "a:b"})", "contains invalid character \":\"."},
-        {R"("source_config": [{"name": "a"}, {"name": "b"}])", "\"master_output\" is mandatory"},
-        {R"("source_config": {"name": "a"}, "master_output": "b")", "\"b\" is not an used source name ."}};
-    std::vector<std::string> modules;
-    for (auto const& [keys, reason] : cases)
-        modules.push_back(distributor(keys, std::to_string(modules.size())));
-    ASSERT_EQ(configure({chain("feed", {"in", "split"})}, modules), RC_OK);
+using DistributorConfig = ManagerTest;
 
-    for (std::size_t index = 0; index < cases.size(); ++index) {
+TEST_F(DistributorConfig, ABadOneFailsTheConstruction)
+{
+    auto const assigned = [](std::string const& channels) {
+        return distributor("'source_config': {'name': 'a', 'input_channel_assignment': " + channels + '}');
+    };
+    std::pair<std::string, char const*> const cases[] = {
+        {assigned("['0']"), R"(object "a" contains invalid channel number "0".)"},
+        {assigned("['1', '4']"), R"(invalid channel number "4".)"},
+        {assigned("['x']"), R"(invalid channel number "x".)"},
+        {assigned("['4294967297']"), R"(invalid channel number "4294967297".)"},
+        {assigned("[]"), "Con: failed."},
+        {distributor("'source_config': {'name': 'a:b'}"), R"(contains invalid character ":".)"},
+        {distributor("'source_config': [{'name': 'a'}, {'name': 'b'}]"), R"("master_output" is mandatory)"},
+        {distributor("'source_config': {'name': 'a'}, 'master_output': 'b'"), R"("b" is not an used source name .)"},
+        {R"({"name": "split", "type": "AudioSegmentationModule"})", "Con: initData() failed."},
+        {R"({"name": "other", "type": "AudioSegmentationModule"})", "Con: initData() failed."}};
+    for (auto const& [config, complaint] : cases) {
+        SCOPED_TRACE(config);
+        log.clear();
+        IAudioManager::deleteInstance();
+        ASSERT_EQ(configure({chain("feed", {"in", "split"})}, {config}), RC_OK);
         ResultCode rc = RC_OK;
-        AudioStreamDistributorImpl const split(std::to_string(index).c_str(), rc);
-        EXPECT_EQ(rc, RC_ERROR) << cases[index].first;
-        EXPECT_TRUE(log.has(cases[index].second));
+        AudioStreamDistributorImpl const split("split", rc);
+        EXPECT_NE(rc, RC_OK);
+        EXPECT_TRUE(log.has(complaint));
     }
 }
 
