@@ -73,9 +73,9 @@ TEST_F(Breakdown, AFullDiskUnderTheRecorderAndTheFileOutputLeavesBothFilesReadab
         SmallDisk const disk(kDiskBytes);
         ASSERT_EQ(record(), RC_OK);
         capture(90);
-        EXPECT_TRUE(log.waitFor("run(): writing to file failed"));
         EXPECT_TRUE(log.waitFor(kWriteRefused));
         EXPECT_EQ(recorder->stop(SM_NOW), RC_ERROR);
+        EXPECT_TRUE(log.has("stop(): not all samples could be written to file"));
         expectDeactivation();
     }
     EXPECT_EQ(readBack(), numbered((kDiskBytes - 44) / 2));

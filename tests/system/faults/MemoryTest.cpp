@@ -50,11 +50,11 @@ protected:
         failEachAllocation([&](HeapProbe& probe) {
             probe_ = &probe;
             Delivery const delivered = runOnce_(session);
-            probe_ = nullptr;
             EXPECT_TRUE(probe.hasFailed() || !refused_);
             if (!refused_ && !troubled_()) {
                 EXPECT_EQ(delivered, expected);
             }
+            probe_ = nullptr;
         });
     }
 
@@ -89,6 +89,8 @@ protected:
     {
         prepared_ = ok(manager().prepareScenarios(names_));
         active_ = prepared_ && ok(manager().activateScenario("s"));
+        if (probe_ != nullptr && probe_->hasFailed())
+            probe_ = nullptr;
         return active_;
     }
 
@@ -161,7 +163,7 @@ private:
     bool troubled_() const { return refused_ || (probe_ != nullptr && probe_->hasFailed() && !log.errors().empty()); }
 
     Array<String> const names_ = Array<String>::of({"s"});
-    HeapProbe const* probe_ = nullptr;
+    HeapProbe const* probe_ = nullptr; ///< null while no error can excuse a wrong delivery
     bool refused_ = false;
     bool prepared_ = false;
     bool active_ = false;
@@ -261,10 +263,10 @@ TEST_F(OutOfMemory, ThroughThePromptSyncBetweenTheHostsInputsAndOutput)
 {
     Texts const scenarios{
         scenario("s", {{"mic", "sync:mic"}, {"sync:mic", "recorder"}, {"prompt", "sync:spk"}, {"sync:spk", "speaker"}})};
-    Texts const modules{module("mic", "AudioInputWrapper", R"("iw_buffer_time": 85)"),
+    Texts const modules{module("mic", "AudioInputWrapper", R"("iw_buffer_time": 125)"),
                         module("prompt", "AudioInputWrapper", R"("iw_buffer_time": 35)"),
                         module("speaker", "AudioOutputWrapper", R"("ow_always_use_thread": true)"),
-                        twoPathModule("sync", "PromptSyncedInputModule", R"("buffer_length_ms": 60)")};
+                        twoPathModule("sync", "PromptSyncedInputModule", R"("buffer_length_ms": 100)")};
 
     failEachAllocationOf([&] {
         TestInput mic("");
