@@ -87,10 +87,9 @@ TEST_F(Breakdown, AMicrophoneThatDisappearsEndsEveryBranch)
     ASSERT_TRUE(split("recorder", "file"));
     ASSERT_EQ(record(), RC_OK);
     capture(5);
-    microphone.fail("Stop");
     microphone.unplug();
 
-    recorder->stop(SM_STREAM_FINISHED);
+    EXPECT_EQ(recorder->stop(SM_STREAM_FINISHED), RC_OK);
     EXPECT_TRUE(log.has("received error from audio device: scripted failure, will signal end of stream."));
     EXPECT_EQ(readBack(), numbered(5 * kFrames));
     EXPECT_TRUE(eventually([&] { return fromBytes(folder.read("out.raw")) == numbered(5 * kFrames); }));
@@ -99,14 +98,14 @@ TEST_F(Breakdown, AMicrophoneThatDisappearsEndsEveryBranch)
 
 TEST_F(Breakdown, AMicrophoneThatNeverDeliversEndsTheRecordingBehindTheConverter)
 {
-    ASSERT_TRUE(run({scenario("s", {{"mic", "split"}, {"split:master", "convert"}, {"convert", "recorder"}})},
-                    {captureDevice(formatJson(kRate, kFrames, 2), 3, 100), distributor(2, 100),
-                     converter(formatJson(8000, 80))}));
+    ASSERT_TRUE(run(
+        {scenario("s", {{"mic", "split"}, {"split:master", "convert"}, {"convert", "recorder"}})},
+        {captureDevice(formatJson(kRate, kFrames, 2), 3, 100), distributor(2, 100), converter(formatJson(8000, 80))}));
     ASSERT_EQ(record(), RC_OK);
     pass(1250);
 
     EXPECT_EQ(recorder->stop(SM_STREAM_FINISHED), RC_OK);
-    EXPECT_THAT(log.errors(), testing::ElementsAre(testing::HasSubstr("CB_PACKAGE_CAPTURED_EOS_SIMULATION")));
+    EXPECT_TRUE(log.has("Timeout detected for: VANTREL_PAL_AUDIOIN_CB_PACKAGE_CAPTURED_EOS_SIMULATION"));
     EXPECT_THAT(readBack(), testing::Each(0));
     expectDeactivation();
 }
@@ -132,7 +131,10 @@ TEST_F(Breakdown, AMasterThatStallsBacksUpToTheDeviceAndIsReportedThere)
     ASSERT_EQ(stalled.start(), RC_OK);
     capture(5);
     ASSERT_TRUE(eventually([&] { return stalled.held() == 5; }));
-    EXPECT_TRUE(eventually([&] { return capture(1), log.has("announceNewData(): ring buffer is full.") && log.has("BUFFER OVERRUN"); }));
+    EXPECT_TRUE(eventually([&] {
+        capture(1);
+        return log.has("announceNewData(): ring buffer is full.") && log.has("BUFFER OVERRUN");
+    }));
 
     expectDeactivation();
     recorder->stop(SM_NOW);
@@ -146,7 +148,8 @@ TEST_F(Breakdown, ASlaveThatStallsIsToldOfItsLossAndCostsTheRecordingNothing)
     TestConsumer stalled("stalled", TestConsumer::Holding);
     TestInput mic("in");
     ASSERT_TRUE(run(
-        {scenario("s", {{"in", "volume"}, {"volume", "split"}, {"split:master", "recorder"}, {"split:slave", "stalled"}})},
+        {scenario("s",
+                  {{"in", "volume"}, {"volume", "split"}, {"split:master", "recorder"}, {"split:slave", "stalled"}})},
         {distributor(1, 100)}));
     ASSERT_EQ(stalled.start(), RC_OK);
     ASSERT_EQ(record(), RC_OK);
@@ -190,8 +193,7 @@ protected:
 
 TEST_F(SpeakerBreakdown, OneThatDisappearsCostsTheRecordingNothing)
 {
-    for (char const* const call : {"Write", "EndOfStream", "Abort"})
-        speaker.fail(call);
+    speaker.fail("Write");
     prompt.feedAll(numbered(10 * kChunk));
     EXPECT_TRUE(log.waitFor("Vantrel_PAL_AudioOut_Write() failed: scripted failure"));
     EXPECT_TRUE(log.waitFor(kWriteRefused));

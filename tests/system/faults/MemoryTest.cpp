@@ -171,14 +171,13 @@ private:
     std::vector<char const*> outputs_;
 };
 
-TEST_F(OutOfMemory, FromAFileThroughTheConverterAndTheObserversToTheRecorder)
+TEST_F(OutOfMemory, FromAFileThroughTheConverterVolumeAndAnalysisToTheRecorder)
 {
     folder.write("in.raw", toBytes(noise(6 * 160, 8000)));
-    Texts const scenarios{chain("s", {"in", "convert", "volume", "level", "timing", "recorder"})};
-    Texts const modules{
-        module("in", "AudioInputFromFile", R"("iw_buffer_time": 35, )" + formatJson(16000, 160)),
-        converter(formatJson(8000, 64)), module("level", "AudioSignalAnalysis", R"("rms_interval": 16)"),
-        module("timing", "AudioTimingMeasure", R"("source_names": "a", "sink_names": "a", "log_file": "timing.txt")")};
+    Texts const scenarios{chain("s", {"in", "convert", "volume", "level", "recorder"})};
+    Texts const modules{module("in", "AudioInputFromFile", R"("iw_buffer_time": 35, )" + formatJson(16000, 160)),
+                        converter(formatJson(8000, 64)),
+                        module("level", "AudioSignalAnalysis", R"("rms_interval": 16)")};
 
     failEachAllocationOf([&] {
         sLevels levels;
@@ -197,8 +196,8 @@ TEST_F(OutOfMemory, FromADeviceThroughTheDistributorToTheSegmentationAndAFile)
     // Chunks of 100 ms: silence, speech, and the silence that ends it.
     constexpr int kChunk = 800;
     constexpr int kChunks = 10;
-    Texts const scenarios{scenario(
-        "s", {{"mic", "split"}, {"split:master", "detect"}, {"detect", "recorder"}, {"split:slave", "file"}})};
+    Texts const scenarios{
+        scenario("s", {{"mic", "split"}, {"split:master", "detect"}, {"detect", "recorder"}, {"split:slave", "file"}})};
     Texts const modules{captureDevice(formatJson(8000, kChunk, 2), kChunks, 1100), distributor(2, 1100),
                         fileOutput(formatJson(8000, kChunk)),
                         module("detect", "AudioSegmentationModule",
@@ -226,14 +225,17 @@ TEST_F(OutOfMemory, ThroughTheReferenceChannelToTheEnhancementAndADevice)
     constexpr int kChunk = 441;
     constexpr int kChunks = 3;
     folder.write("engine.json", engineSettings(R"("sample_rate": 22050, "frame_shift": 256, "echo_tail_ms": 10)"));
-    Texts const scenarios{scenario(
-        "s",
-        {{"mic", "ref:mic"}, {"ref:mic", "clean"}, {"clean", "recorder"}, {"prompt", "ref:spk"}, {"ref:spk", "speaker"}})};
-    Texts const modules{module("mic", "AudioInputWrapper", R"("iw_buffer_time": 90)"),
-                        module("prompt", "AudioInputWrapper", R"("iw_buffer_time": 90)"),
-                        twoPathModule("ref", "AudioRefChannelModule", R"("num_pkt_to_wait": 1)"),
-                        module("clean", "SpeechSignalEnhancement", R"("bsd_file": "engine.json", "ring_buffer_size": 3)"),
-                        playbackDevice(formatJson(22050, kChunk))};
+    Texts const scenarios{scenario("s", {{"mic", "ref:mic"},
+                                         {"ref:mic", "clean"},
+                                         {"clean", "recorder"},
+                                         {"prompt", "ref:spk"},
+                                         {"ref:spk", "speaker"}})};
+    Texts const modules{
+        module("mic", "AudioInputWrapper", R"("iw_buffer_time": 90)"),
+        module("prompt", "AudioInputWrapper", R"("iw_buffer_time": 90)"),
+        twoPathModule("ref", "AudioRefChannelModule", R"("num_pkt_to_wait": 1)"),
+        module("clean", "SpeechSignalEnhancement", R"("bsd_file": "engine.json", "ring_buffer_size": 3)"),
+        playbackDevice(formatJson(22050, kChunk))};
     Samples const words = noise(kChunks * kChunk, 8000);
 
     failEachAllocationOf([&] {
@@ -259,14 +261,19 @@ TEST_F(OutOfMemory, ThroughTheReferenceChannelToTheEnhancementAndADevice)
     });
 }
 
-TEST_F(OutOfMemory, ThroughThePromptSyncBetweenTheHostsInputsAndOutput)
+TEST_F(OutOfMemory, ThroughThePromptSyncAndTheTimingBetweenTheHostsInputsAndOutput)
 {
-    Texts const scenarios{
-        scenario("s", {{"mic", "sync:mic"}, {"sync:mic", "recorder"}, {"prompt", "sync:spk"}, {"sync:spk", "speaker"}})};
-    Texts const modules{module("mic", "AudioInputWrapper", R"("iw_buffer_time": 125)"),
-                        module("prompt", "AudioInputWrapper", R"("iw_buffer_time": 35)"),
-                        module("speaker", "AudioOutputWrapper", R"("ow_always_use_thread": true)"),
-                        twoPathModule("sync", "PromptSyncedInputModule", R"("buffer_length_ms": 100)")};
+    Texts const scenarios{scenario("s", {{"mic", "sync:mic"},
+                                         {"sync:mic", "recorder"},
+                                         {"prompt", "timing"},
+                                         {"timing", "sync:spk"},
+                                         {"sync:spk", "speaker"}})};
+    Texts const modules{
+        module("mic", "AudioInputWrapper", R"("iw_buffer_time": 125)"),
+        module("prompt", "AudioInputWrapper", R"("iw_buffer_time": 35)"),
+        module("speaker", "AudioOutputWrapper", R"("ow_always_use_thread": true)"),
+        module("timing", "AudioTimingMeasure", R"("source_names": "a", "sink_names": "a", "log_file": "timing.txt")"),
+        twoPathModule("sync", "PromptSyncedInputModule", R"("buffer_length_ms": 100)")};
 
     failEachAllocationOf([&] {
         TestInput mic("");
