@@ -28,12 +28,13 @@ protected:
         volume.reset(newVolume);
     }
 
-    /// A stereo microphone whose first channel goes to both modules.
-    testing::AssertionResult split(std::string const& master, std::string const& slave, int bufferMs = 1000)
+    /// A stereo microphone whose first channel goes to the recorder and to the file output.
+    testing::AssertionResult split()
     {
         return run(
-            {scenario("s", {{"mic", "volume"}, {"volume", "split"}, {"split:master", master}, {"split:slave", slave}})},
-            {captureDevice(formatJson(kRate, kFrames, 2), bufferMs / 10, bufferMs), distributor(2, bufferMs),
+            {scenario("s",
+                      {{"mic", "volume"}, {"volume", "split"}, {"split:master", "recorder"}, {"split:slave", "file"}})},
+            {captureDevice(formatJson(kRate, kFrames, 2), 100, 1000), distributor(2, 1000),
              fileOutput(formatJson(kRate, kFrames))});
     }
 
@@ -68,7 +69,7 @@ protected:
 TEST_F(Breakdown, AFullDiskUnderTheRecorderAndTheFileOutputLeavesBothFilesReadable)
 {
     constexpr int kDiskBytes = 5000;
-    ASSERT_TRUE(split("recorder", "file"));
+    ASSERT_TRUE(split());
     {
         SmallDisk const disk(kDiskBytes);
         ASSERT_EQ(record(), RC_OK);
@@ -84,7 +85,7 @@ TEST_F(Breakdown, AFullDiskUnderTheRecorderAndTheFileOutputLeavesBothFilesReadab
 
 TEST_F(Breakdown, AMicrophoneThatDisappearsEndsEveryBranch)
 {
-    ASSERT_TRUE(split("recorder", "file"));
+    ASSERT_TRUE(split());
     ASSERT_EQ(record(), RC_OK);
     capture(5);
     microphone.unplug();
@@ -112,7 +113,7 @@ TEST_F(Breakdown, AMicrophoneThatNeverDeliversEndsTheRecordingBehindTheConverter
 
 TEST_F(Breakdown, AMicrophoneThatGoesSilentIsReportedAndCanBeStopped)
 {
-    ASSERT_TRUE(split("recorder", "file"));
+    ASSERT_TRUE(split());
     ASSERT_EQ(record(), RC_OK);
     capture(5);
     pass(5000);
@@ -126,16 +127,24 @@ TEST_F(Breakdown, AMicrophoneThatGoesSilentIsReportedAndCanBeStopped)
 TEST_F(Breakdown, AMasterThatStallsBacksUpToTheDeviceAndIsReportedThere)
 {
     TestConsumer stalled("stalled", TestConsumer::Holding);
-    ASSERT_TRUE(split("stalled", "recorder", 100));
+    Tap tap("tap", pcm(kRate, kFrames, 2));
+    ASSERT_TRUE(run(
+        {scenario("s", {{"mic", "tap"}, {"tap", "split"}, {"split:master", "stalled"}, {"split:slave", "recorder"}})},
+        {captureDevice(formatJson(kRate, kFrames, 2), 3, 100), distributor(2, 100)}));
     ASSERT_EQ(record(), RC_OK);
     ASSERT_EQ(stalled.start(), RC_OK);
-    capture(5);
-    ASSERT_TRUE(eventually([&] { return stalled.held() == 5; }));
-    EXPECT_TRUE(eventually([&] {
-        capture(1);
-        return log.has("announceNewData(): ring buffer is full.") && log.has("BUFFER OVERRUN");
-    }));
 
+    // At a device's pace: only the first package that has to wait is warned of, and only if the ring is full by then.
+    auto const ringIsFull = [&] { return log.count("announceNewData(): ring buffer is full.") > 0; };
+    while (!ringIsFull()) {
+        ASSERT_LT(captured, 100);
+        capture(1);
+        ASSERT_TRUE(eventually([&] { return tap.announcements >= captured || ringIsFull(); }));
+    }
+    capture(3);
+    EXPECT_TRUE(log.has("BUFFER OVERRUN: audio data ring buffer full, consumer reads too slow, dumping data."));
+
+    EXPECT_EQ(stalled.stop(), RC_OK);
     expectDeactivation();
     recorder->stop(SM_NOW);
     EXPECT_EQ(stalled.held(), 0);
