@@ -105,7 +105,8 @@ ResultCode AudioSegmentationModuleImpl::announceSourceConnected(int sinkIndex)
     setSourceFormat_(kOutput, format);
 
     ScopedLock const lock(processorMutex_);
-    auto const frames = static_cast<long long>(static_cast<double>(detector_.leadInMs() + 1) / 1000 * format.getFrequency());
+    auto const frames =
+        static_cast<long long>(static_cast<double>(detector_.leadInMs() + 1) / 1000 * format.getFrequency());
     LOG_INFO(logModule_,
              "announceSourceConnected(): according its configuration, this module gathers %llims of audio data (%lli "
              "chunks) before it returns any chunk.",
