@@ -21,7 +21,7 @@ $(call build,$(1))
 $(CTEST) --test-dir build/$(1) --no-tests=error
 endef
 
-.PHONY: all test asan tsan arm format format-check tidy thread-safety fuzz bench clean
+.PHONY: all test install-check asan tsan arm format format-check tidy thread-safety fuzz bench clean
 
 # Each target uses every core by itself, and only one can install packages at a time.
 .NOTPARALLEL:
@@ -33,6 +33,9 @@ all:
 test:
 	$(INSTALL) build test
 	$(call build-and-test,default)
+
+install-check: all
+	tests/install/check build/default $(JOBS)
 
 asan: export UBSAN_OPTIONS := print_stacktrace=1 $(UBSAN_OPTIONS)
 asan:
