@@ -41,6 +41,12 @@ std::string twinOf(sGraph const& graph)
     return graph.name + "_twin";
 }
 
+/// A scenario of one path. A graph that is built of these can lose a connection in its middle.
+std::string pieceOf(sGraph const& graph, std::size_t path)
+{
+    return graph.name + '_' + std::to_string(path);
+}
+
 /// Repeats a step on a thread of its own for as long as it exists.
 class Loop
 {
@@ -101,6 +107,8 @@ protected:
         for (sGraph const& graph : graphs()) {
             scenarios.push_back(scenario(graph.name, graph.paths()));
             scenarios.push_back(scenario(twinOf(graph), graph.paths()));
+            for (std::size_t path = 0; path < graph.paths().size(); ++path)
+                scenarios.push_back(scenario(pieceOf(graph, path), {graph.paths()[path]}));
         }
         ASSERT_EQ(configure(scenarios, configureModules(folder)), RC_OK);
         modules_ = createHostModules(folder);
@@ -129,12 +137,21 @@ protected:
         unsigned int const choice = random();
         unsigned int const percent = random() % 100;
 
-        if (percent < 20) {
+        std::size_t const pieces = graph.paths().size();
+        if (percent < 13) {
             manager().activateScenario(graph.name.c_str());
-            for (Actor* const member : cast)
-                member->start();
+            std::for_each(cast.begin(), cast.end(), std::mem_fn(&Actor::start));
+        } else if (percent < 18) {
+            for (std::size_t path = 0; path < pieces; ++path)
+                manager().activateScenario(pieceOf(graph, path).c_str());
+            manager().deActivateScenario(graph.name.c_str());
+            std::for_each(cast.begin(), cast.end(), std::mem_fn(&Actor::start));
+        } else if (percent < 22) {
+            manager().deActivateScenario(pieceOf(graph, choice % pieces).c_str());
         } else if (percent < 30) {
             manager().deActivateScenario(graph.name.c_str());
+            for (std::size_t path = 0; path < pieces; ++path)
+                manager().deActivateScenario(pieceOf(graph, (choice + path) % pieces).c_str());
         } else if (percent < 33) {
             manager().prepareScenarios(only(graph.name));
         } else if (percent < 40) {
@@ -177,9 +194,9 @@ protected:
         for (sGraph const& graph : graphs())
             ASSERT_EQ(manager().prepareScenarios(only(twinOf(graph))), RC_OK) << graph.name;
         for (sGraph const& graph : graphs()) {
-            while (manager().deActivateScenario(graph.name.c_str()) == RC_OK ||
-                   manager().unPrepareScenarios(only(graph.name)) == RC_OK) {
-            }
+            dismiss_(graph.name);
+            for (std::size_t path = 0; path < graph.paths().size(); ++path)
+                dismiss_(pieceOf(graph, path));
         }
         for (sGraph const& graph : graphs())
             ASSERT_NO_FATAL_FAILURE(expectFlow_(graph));
@@ -205,6 +222,15 @@ protected:
     std::map<std::string, int> roundsHeard;
 
 private:
+    /// Undoes all activations and preparations of the name. A module objects, once, to losing an input while one of
+    /// its outputs serves another scenario.
+    static void dismiss_(std::string const& name)
+    {
+        auto const deactivate = [&] { return manager().deActivateScenario(name.c_str()) == RC_OK; };
+        while (deactivate() || deactivate() || manager().unPrepareScenarios(only(name)) == RC_OK) {
+        }
+    }
+
     /// Null for a module that the manager creates and the host never sees.
     Actor* find_(std::string const& name) const
     {
