@@ -17,7 +17,7 @@ using namespace audio;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-constexpr int kThreads = 4;
+constexpr std::size_t kThreads = 4;
 constexpr auto kRound = 1500ms;
 constexpr unsigned long kDefaultSeconds = 3;
 
@@ -128,10 +128,11 @@ protected:
         }
     }
 
-    /// One move of a thread. It draws the same numbers whatever the library answers.
-    void move(std::mt19937& random)
+    /// One move of a thread. It draws the same numbers whatever the library answers. Half of all moves go to the
+    /// `focus`, so that the threads really meet.
+    void move(std::mt19937& random, sGraph const& focus)
     {
-        sGraph const& graph = graphs()[random() % graphs().size()];
+        sGraph const& graph = random() % 2 == 0 ? focus : graphs()[random() % graphs().size()];
         std::vector<Actor*> const cast = castOf_(graph);
         Actor& actor = *cast[random() % cast.size()];
         unsigned int const choice = random();
@@ -170,12 +171,13 @@ protected:
     }
 
     /// Lets the threads loose for one round, and notes the witnesses that hear audio meanwhile.
-    void churn(std::array<std::mt19937, kThreads>& randoms)
+    void churn(std::mt19937& seeds)
     {
         std::map<std::string, long long> const before = hearing_();
+        sGraph const& focus = graphs()[seeds() % graphs().size()];
         std::deque<Loop> threads;
-        for (std::mt19937& random : randoms)
-            threads.emplace_back([this, &random] { move(random); });
+        while (threads.size() < kThreads)
+            threads.emplace_back([this, &focus, random = std::mt19937(seeds())]() mutable { move(random, focus); });
         std::this_thread::sleep_for(kRound);
 
         for (Loop& thread : threads)
@@ -298,9 +300,7 @@ TEST_F(Churn, HarmsNeitherTheModulesNorAScenarioBesideThem)
     std::chrono::seconds const duration(setting("ZQ_CHURN_SECONDS", kDefaultSeconds));
     std::printf("ZQ_CHURN_SEED=%u\n", seed);
     std::fflush(stdout);
-    std::array<std::mt19937, kThreads> randoms;
-    for (unsigned int thread = 0; thread < kThreads; ++thread)
-        randoms[thread].seed(seed + thread);
+    std::mt19937 seeds(seed);
 
     NumberedInput steadyInput("steady_in", kNarrow);
     Volume const steadyVolume("steady_volume");
@@ -317,7 +317,7 @@ TEST_F(Churn, HarmsNeitherTheModulesNorAScenarioBesideThem)
     int rounds = 0;
     do {
         Watchdog const watchdog;
-        churn(randoms);
+        churn(seeds);
         ASSERT_NO_FATAL_FAILURE(expectRecovery());
         ++rounds;
     } while (!HasFailure() && Clock::now() < (everyWitnessHeard() ? end : end + 2 * kPatience));
