@@ -100,6 +100,9 @@ std::vector<sGraph> const& graphs()
                       {"alert_split:master", "alert_volume", "to_wide", "horn"},
                       {"alert_split:slave", "alert_segmenter", "alert_recorder"}}, {"horn"}},
         {"call", {{"far_end", "call_enhancer", "call_out"}}, {"call_out"}},
+        {"tap_call", {{"far_end", "call_enhancer", "call_recorder"}}, {"call_recorder"}},
+        {"tap_alert", {{"alert", "alert_split"},
+                       {"alert_split:master", "to_wide", "master_recorder"}}, {"master_recorder"}},
     };
     // clang-format on
     return all;
@@ -165,7 +168,7 @@ Actors createHostModules(TempDir const& folder)
         add<Volume>(actors, name);
     for (char const* name : {"answer_meter", "all_meter", "file_meter"})
         add<Meter>(actors, name);
-    for (std::string const name : {"clean", "raw", "answer", "dictation", "crossed", "list", "alert"})
+    for (std::string const name : {"clean", "raw", "answer", "dictation", "crossed", "list", "alert", "call", "master"})
         add<Recorder>(actors, name + "_recorder", folder.file(name + ".rec"));
     for (char const* name : {"earphone", "jingle_out", "relay_out"})
         add<CheckingOutput>(actors, name, kWide, CheckingOutput::Ticking);
