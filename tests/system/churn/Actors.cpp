@@ -282,11 +282,14 @@ void Player::tick()
     constexpr int kPromptChunks = 16;
     constexpr int kMaxWaiting = 8;
     producer_.use([this](TestProducer& producer) {
+        int const stops = producer.stops;
         if (producer.active && ++position_ <= kPromptChunks) {
             if (producer.waiting() < kMaxWaiting)
                 producer.queue(chunk_, Vantrel_PAL_getCurrentTime());
             producer.source().announceChunksAvailable();
-        } else if (std::exchange(position_, 0) > 0) {
+        } else if (position_ > 0 || stops != stopsAnswered_) {
+            position_ = 0;
+            stopsAnswered_ = stops;
             producer.close();
         }
     });

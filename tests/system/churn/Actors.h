@@ -236,6 +236,7 @@ private:
     Shared<std::unique_ptr<TestProducer>> producer_;
     Samples const chunk_;
     int position_ = 0;
+    int stopsAnswered_ = 0;
 };
 
 class Recorder final : public Actor
