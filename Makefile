@@ -21,7 +21,7 @@ $(call build,$(1))
 $(CTEST) --test-dir build/$(1) --no-tests=error
 endef
 
-.PHONY: all test install-check asan tsan arm format format-check tidy thread-safety fuzz bench clean
+.PHONY: all demo test install-check asan tsan arm format format-check tidy thread-safety fuzz bench clean
 
 # Each target uses every core by itself, and only one can install packages at a time.
 .NOTPARALLEL:
@@ -29,6 +29,13 @@ endef
 all:
 	$(INSTALL) build test
 	$(call build,default)
+
+# DEMO_FLAGS=--devices uses the sound card.
+demo:
+	$(INSTALL) build test demo
+	cmake --preset default
+	cmake --build build/default --parallel $(JOBS) --target dialogue
+	build/default/bin/dialogue examples/dialogue/dialogue.json build/demo $(DEMO_FLAGS)
 
 test:
 	$(INSTALL) build test
