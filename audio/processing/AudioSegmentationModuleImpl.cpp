@@ -135,6 +135,7 @@ ResultCode AudioSegmentationModuleImpl::announceSourceDisconnected(int sinkIndex
     closeInput_();
     trim_(preSpeechQueue_, 0);
     trim_(outputQueue_, 0);
+    unlocked(processorMutex_, [&] { recallChunks_(kInput); });
 
     // The producer would take these back in any case, and they must never reach the next one.
     while (!withConsumer_.isEmpty()) {
