@@ -228,9 +228,14 @@ ResultCode AudioSegmentationModuleImpl::requestStopGeneratingData(int sourceInde
     // The next segment may begin before the producer has ended, and must not inherit the silence that ended this one.
     if (stoppedAlready)
         detector_.restart();
-    if (ResultCode const rc = checkInstanceAndSourceIndex(sourceIndex); rc != RC_OK || stoppedAlready)
-        return rc;
-    return unlocked(processorMutex_, [&] { return sink_(kInput).requestStopGeneratingData(); });
+    if (ResultCode const checked = checkInstanceAndSourceIndex(sourceIndex); checked != RC_OK || stoppedAlready)
+        return checked;
+    ResultCode const rc = unlocked(processorMutex_, [&] { return sink_(kInput).requestStopGeneratingData(); });
+
+    // A producer that has aborted sends no close any more, and the consumer would wait for ours in vain.
+    if (rc == RC_OK)
+        processAnnouncement_();
+    return rc;
 }
 
 int AudioSegmentationModuleImpl::requestChunksAvailable(int sourceIndex)

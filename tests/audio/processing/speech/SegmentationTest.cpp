@@ -220,7 +220,7 @@ TEST_F(Segmentation, ChunksThatTrailTheConsumersStopDoNotEndTheNextSegment)
     in.onStop = [&] { in.active = true; };
     push(32, kQuiet);
     out.stop();
-    push(2, kQuiet);
+    push(5, kQuiet);
     out.start();
     push(10, kLoud);
     EXPECT_EQ(out.closes, 1);
@@ -236,6 +236,16 @@ TEST_F(Segmentation, TheConsumersStopReachesAProducerThatStillRuns)
     EXPECT_EQ(in.stops, 1);
     in.close();
     EXPECT_EQ(out.closes, 1);
+}
+
+TEST_F(Segmentation, AStopAfterAnAbortClosesTheStream)
+{
+    listen();
+    push(5, kQuiet);
+    in.abort();
+    out.stop();
+    EXPECT_EQ(out.closes, 1);
+    EXPECT_FALSE(out.sink().requestIsActive());
 }
 
 TEST_F(Segmentation, AnAbortReturnsWhatIsHeldAndWhatWaits)
