@@ -90,6 +90,7 @@ ResultCode Room::stopCapture()
 {
     std::lock_guard const lock(mutex_);
     capturing_ = false;
+    changed_.notify_one();
     return RC_OK;
 }
 
@@ -101,6 +102,7 @@ ResultCode Room::read(Array<short>& samples, long long& timeStamp)
     samples.appendAll(kChunkLength, toRead_.front().samples.data());
     timeStamp = toRead_.front().timeStamp;
     toRead_.pop_front();
+    changed_.notify_one();
     return RC_OK;
 }
 
@@ -148,15 +150,20 @@ void Room::run_()
     for (auto time = kChunkTime;; time += kChunkTime) {
         std::this_thread::sleep_until(begin + time);
         {
-            // A sound card would run dry when the prompt is late. The room can afford to wait for it.
             std::unique_lock lock(mutex_);
-            changed_.wait(lock, [this] { return leaving_ || !moreToPlay_ || toPlay_.size() > 1; });
+            changed_.wait(lock, [this] { return leaving_ || libraryKeepsUp_(); });
             if (leaving_)
                 return;
         }
         auto const timeStamp = static_cast<std::uint32_t>(firstTimeStamp + time.count());
         capture_(echoOf_(play_(timeStamp)), timeStamp);
     }
+}
+
+/// A sound card would run dry when the prompt is late, or run ahead of a slow reader. The room can afford to wait.
+bool Room::libraryKeepsUp_() const
+{
+    return (!moreToPlay_ || toPlay_.size() > 1) && (!capturing_ || toRead_.empty());
 }
 
 Samples Room::play_(long long timeStamp)

@@ -25,8 +25,8 @@ struct sCapture
 /// A simulated room with a speaker, a microphone and a user, and an example of a host's own input and output. While it
 /// lives, it stands in for the configured devices "microphone" and "speaker".
 ///
-/// Its time is the number of samples that have passed. When the machine holds it up, it catches up afterwards, so the
-/// sound and the time stamps are the same under any load.
+/// Its time is the number of samples that have passed. When the machine holds it or the library up, it waits and
+/// catches up afterwards, so its sound and its time stamps have no gaps under any load.
 class Room final : private velora::audio::IAudioInput, private velora::audio::IAudioOutput
 {
 public:
@@ -78,6 +78,7 @@ private:
     static std::vector<sReflection> makeReflections_();
 
     void run_();
+    bool libraryKeepsUp_() const;
     Samples play_(long long timeStamp);
     Samples echoOf_(Samples const& played);
     void capture_(Samples const& echo, long long timeStamp);

@@ -161,7 +161,7 @@ bool runInRoom(IAudioManager& manager, path const& folder, sRecordings const& re
     Room room(manager);
     Host host(manager, folder);
 
-    room.cueUser(synthesize(kRequest, kUserVoice, folder / "user_request.wav"), Room::eCue::PromptBegins, 1s);
+    room.cueUser(synthesize(kRequest, kUserVoice, folder / "user_request.wav"), Room::eCue::PromptBegins, 1500ms);
     host.listenDuring(kWelcome, recordings.talkOver);
     sCapture const first = room.lastCapture();
 
