@@ -113,10 +113,12 @@ ResultCode AudioSinkImpl::sourceClosed()
         return notConnected_(__func__, RC_ERROR);
     ResultCode const rc = callback_->announceSourceClosed(index_);
 
-    // Counted under the lock, so that no fetch falls between the count and its use.
+    // Counted under the lock, so that no fetch falls between the count and its use. A host that was waiting for this
+    // close may have disconnected already, which is no fault.
     ScopedLock const lock(mutex_);
-    int const remaining =
-        connectedSource_.isSet() ? source->getChunksAvailableForSink() : notConnected_(__func__, closedStreamChunks_);
+    if (!connectedSource_.isSet())
+        return rc;
+    int const remaining = source->getChunksAvailableForSink();
     if (remaining < 0)
         LOG_WARNING(logModule_,
                     "sourceClosed(): requestChunksAvailable() failed --> first chunk logging can be incorrect.");
