@@ -3,7 +3,6 @@
 
 #include "audio/config/IAudioSegmentationModuleConfig.h"
 #include "audio/framework/ManagerAccess.h"
-#include "audio/stream/AudioChunkImpl.h"
 #include "common/logging/Log.h"
 
 namespace velora::audio {
@@ -105,7 +104,8 @@ ResultCode AudioSegmentationModuleImpl::announceSourceConnected(int sinkIndex)
     setSourceFormat_(kOutput, format);
 
     ScopedLock const lock(processorMutex_);
-    auto const frames = static_cast<long long>(static_cast<double>(detector_.leadInMs() + 1) / 1000 * format.getFrequency());
+    auto const frames =
+        static_cast<long long>(static_cast<double>(detector_.leadInMs() + 1) / 1000 * format.getFrequency());
     LOG_INFO(logModule_,
              "announceSourceConnected(): according its configuration, this module gathers %llims of audio data (%lli "
              "chunks) before it returns any chunk.",
@@ -247,7 +247,7 @@ ResultCode AudioSegmentationModuleImpl::requestAudioChunk(int sourceIndex, IAudi
 
 ResultCode AudioSegmentationModuleImpl::announceReturnedAudioChunk(int sourceIndex, IAudioChunk const* chunk)
 {
-    if (checkInstanceAndSourceIndex(sourceIndex) != RC_OK || chunk == nullptr)
+    if (checkInstanceAndSourceIndex(sourceIndex) != RC_OK)
         return RC_ERROR;
     ScopedLock const lock(processorMutex_);
     ResultCode rc = RC_OK;
@@ -258,8 +258,8 @@ ResultCode AudioSegmentationModuleImpl::announceReturnedAudioChunk(int sourceInd
     } else if (orphanCount_ > 0) {
         --orphanCount_;
     } else {
-        rc = LOG_FAILURE(logModule_, "announceReturnedAudioChunk(): chunk state violation, for chunk ID %d.",
-                         static_cast<AudioChunkImpl const*>(chunk)->getChunkId());
+        // The chunk is not ours to read: it may be freed by now, or of a class that has no id.
+        rc = LOG_FAILURE(logModule_, "announceReturnedAudioChunk(): chunk state violation, for chunk ID %d.", -1);
     }
     requestChunksAndProcess_();
     return rc;

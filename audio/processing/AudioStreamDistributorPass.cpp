@@ -151,7 +151,8 @@ ResultCode AudioStreamDistributorImpl::resetOnAbort_(int index)
                 sink_(kInput).announceSuccessorsAudioChunkConsumption(kNoTimeStamp, IAudioSource::CT_ABORTED);
             reported != RC_OK)
             rc = LOG_FAILURE(
-                logModule_, "requestAbortProcessing(): announceSuccessorsAudioChunkConsumption() failed with result=%s.",
+                logModule_,
+                "requestAbortProcessing(): announceSuccessorsAudioChunkConsumption() failed with result=%s.",
                 toString(reported));
     }
     return rc;

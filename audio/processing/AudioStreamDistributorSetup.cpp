@@ -137,7 +137,8 @@ ResultCode AudioStreamDistributorImpl::findMaster_(IAudioStreamDistributorConfig
     }
     if (!names.contains(master))
         return LOG_FAILURE(
-            logModule_, "Invalid definition. Optional attribute \"master_output\" = \"%s\" is not an used source name .",
+            logModule_,
+            "Invalid definition. Optional attribute \"master_output\" = \"%s\" is not an used source name .",
             master.printable());
     LOG_INFO(logModule_, "Set optional parameter \"master_output\" to \"%s\".", master.printable());
     return RC_OK;

@@ -48,7 +48,8 @@ SpeechDetector::eEvent SpeechDetector::analyse(int level, int durationMs)
 void SpeechDetector::estimateNoise_(int level, bool isFirst)
 {
     long long const old = isFirst ? level : noiseEstimate_;
-    long long const weight = totalTimeMs_ > parameters_.fastAdaptionLength ? parameters_.noiseRiseFactor : kPerMille / 2;
+    long long const weight =
+        totalTimeMs_ > parameters_.fastAdaptionLength ? parameters_.noiseRiseFactor : kPerMille / 2;
     int estimate = saturated(((kPerMille - weight) * level + weight * old) / kPerMille);
     if (estimate > level)
         estimate = std::max(saturated(1LL * parameters_.noiseDecayFactor * estimate / kPerMille), level);
