@@ -21,7 +21,7 @@ $(call build,$(1))
 $(CTEST) --test-dir build/$(1) --no-tests=error
 endef
 
-.PHONY: all test asan tsan arm format format-check tidy thread-safety fuzz bench clean
+.PHONY: all demo test install-check asan tsan arm format format-check tidy thread-safety fuzz bench clean
 
 # Each target uses every core by itself, and only one can install packages at a time.
 .NOTPARALLEL:
@@ -30,9 +30,19 @@ all:
 	$(INSTALL) build test
 	$(call build,default)
 
+# DEMO_FLAGS=--devices uses the sound card.
+demo:
+	$(INSTALL) build test demo
+	cmake --preset default
+	cmake --build build/default --parallel $(JOBS) --target dialogue
+	build/default/bin/dialogue examples/dialogue/dialogue.json build/demo $(DEMO_FLAGS)
+
 test:
 	$(INSTALL) build test
 	$(call build-and-test,default)
+
+install-check: all
+	tests/install/check build/default $(JOBS)
 
 asan: export UBSAN_OPTIONS := print_stacktrace=1 $(UBSAN_OPTIONS)
 asan:

@@ -64,7 +64,7 @@ void connect(IAudioSourceProvider const& from, IAudioSinkProvider const& to)
 }
 
 /// The time per hop includes a share of the connection that the chain has even without a processor.
-void PassThroughHops(benchmark::State& state)
+void passThroughHops(benchmark::State& state)
 {
     // The C library's locks take a short cut until the process has had a second thread, as every real host has.
     std::thread([] {}).join();
@@ -89,7 +89,7 @@ void PassThroughHops(benchmark::State& state)
     state.counters["per_hop"] = {static_cast<double>(state.range(0)),
                                  benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert};
 }
-BENCHMARK(PassThroughHops)->Arg(1)->Arg(10);
+BENCHMARK(passThroughHops)->Arg(1)->Arg(10);
 
 } // namespace
 } // namespace velora::audio

@@ -30,6 +30,8 @@ function(zq_add_library target)
         -fno-exceptions -fno-plt -fno-semantic-interposition -Wconversion -Wno-sign-conversion
         # Our operator new returns null, so the compiler must not assume that it never does.
         $<$<CXX_COMPILER_ID:GNU>:-fcheck-new>
+        # At -O2, GCC otherwise vectorises only loops whose length it knows, and a chunk's is not known.
+        $<$<CXX_COMPILER_ID:GNU>:-fvect-cost-model=dynamic>
         $<$<CXX_COMPILER_ID:Clang>:-Wthread-safety>)
     set_target_properties(${target} PROPERTIES
         VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR} VISIBILITY_INLINES_HIDDEN ON)

@@ -71,7 +71,7 @@ ResultCode readPlainValue(sNode const& node, sRules const& /*rules*/, std::uniqu
     ResultCode result = RC_OK;
     value = common::makeUnique<common::JsonStringValue>(node.json, node.callback, result);
     if (!value)
-        return node.fail("Allocating callback structure failed.");
+        return node.fail(kNoMemoryForCallback);
     return result == RC_OK ? RC_OK : node.fail("Initializing callback structure failed.", nullptr, result);
 }
 

@@ -13,6 +13,7 @@ namespace velora::audio::config {
 constexpr char const* kInvalidJsonInput = "Invalid JSON input";
 constexpr char const* kInvalidJsonObject = "Invalid JSON object";
 constexpr char const* kOutOfMemory = "Out of memory";
+constexpr char const* kNoMemoryForCallback = "Allocating callback structure failed.";
 
 /// A JSON value, its place in the configuration, and whom to tell when it is wrong.
 struct sNode

@@ -47,7 +47,20 @@ bool copyIfGiven(std::optional<T> const& field, T& value)
     return field.has_value();
 }
 
-void logFailedClone(char const* className, common::SimpleJSONParsingErrorReporter const& reporter);
+/// Collects what is wrong with one top-level object.
+class CloneReporter final : public common::IJSONParsingErrorReporter
+{
+public:
+    void reportError(common::IJSONParsingContext const* context, int code, char const* detail,
+                     char const* message) override;
+
+    /// Logs the reports. Gives `RC_OUT_OF_MEMORY` in place of `result` when the object is not to blame.
+    ResultCode fail(char const* className, ResultCode result) const;
+
+private:
+    common::SimpleJSONParsingErrorReporter reports_;
+    bool outOfMemory_ = false;
+};
 
 /// The base of `Self`, which implements `Interface` and declares its keys in `static constexpr auto keys()`.
 template <class Self, class Interface>
@@ -98,7 +111,7 @@ public:
     ResultCode clone(common::JsonHandle const& json, common::IConfigPath const& configPath,
                      SharedPtr<common::ITopLevelConfig>& config) const override
     {
-        common::SimpleJSONParsingErrorReporter reporter;
+        CloneReporter reporter;
         common::JSONParsingContext root(common::StringConst(common::JSONParsingContext::kRootKey), nullptr);
         root.setConfigPath(&configPath);
 
@@ -111,8 +124,7 @@ public:
         }
         if (result == RC_OK)
             result = sNode{callback_, &reporter, &root, json}.fail(kOutOfMemory);
-        logFailedClone(Self::kClassName, reporter);
-        return result;
+        return reporter.fail(Self::kClassName, result);
     }
 
     void setApplicationCallback(common::IApplicationCallback* callback) override { callback_ = callback; }

@@ -93,7 +93,9 @@ ResultCode AudioInputWrapper::createRing_(String const& name)
     SharedPtr<IAudioModuleConfig> config;
     if (manager == nullptr) {
         LOG_ERROR(logModule_, "Con: unable to retrieve audio manager instance.");
-    } else if (manager->getAudioModuleConfig(name, config, false) == RC_OK) {
+    } else if (manager->getAudioModuleConfig(name, config, false) == RC_OUT_OF_MEMORY) {
+        return RC_OUT_OF_MEMORY;
+    } else if (config) {
         IAudioInputWrapperConfig const* const settings = config->toAudioInputWrapper();
         if (settings == nullptr)
             return RC_ERROR;

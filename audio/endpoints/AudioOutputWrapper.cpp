@@ -70,13 +70,14 @@ ResultCode AudioOutputWrapper::configure_(String const& name)
     if (manager == nullptr)
         return LOG_FAILURE(logModule_, "Con: unable to retrieve audio manager instance.");
     SharedPtr<IAudioModuleConfig> config;
-    bool const configured = manager->getAudioModuleConfig(name, config, false) == RC_OK;
+    if (manager->getAudioModuleConfig(name, config, false) == RC_OUT_OF_MEMORY)
+        return RC_OUT_OF_MEMORY;
 
     ScopedLock const lock(consumerMutex_);
     if (reserveRecords_(kQueueBlockSize) != RC_OK)
         return LOG_FAILURE(logModule_, "Con: reserve array failed.");
     startBurst_ = bufferCount_ / 2;
-    if (!configured)
+    if (!config)
         return RC_OK;
 
     IAudioOutputWrapperConfig const* const settings = config->toAudioOutputWrapper();

@@ -38,10 +38,12 @@ DefaultAudioInput::AudioRingBuffer::AudioRingBuffer(DeviceEndpoint const& device
         DEVICE_ERROR(trace, "invalid parameter \"numBuffers\".");
     else if (numSamplesPerBuffer <= 0)
         DEVICE_ERROR(trace, "invalid parameter \"numSamplesPerBuffer\".");
-    else if (!allocate_(numSamplesPerBuffer))
-        DEVICE_ERROR(trace, "allocating memory for audio ring buffer failed.");
-    else
+    else if (allocate_(numSamplesPerBuffer))
         valid_ = true;
+    else
+        lacksMemory_ = true;
+    if (lacksMemory_)
+        DEVICE_ERROR(trace, "allocating memory for audio ring buffer failed.");
 }
 
 DefaultAudioInput::AudioRingBuffer::~AudioRingBuffer()

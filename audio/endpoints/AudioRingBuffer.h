@@ -24,12 +24,16 @@ public:
     ResultCode read(Array<short>& samples, long long& timeStamp);
     void reset();
 
+    /// Its parameters were sound, but its packages found no room.
+    bool lacksMemory() const { return lacksMemory_; }
+
 private:
     bool allocate_(long long numSamplesPerBuffer);
 
     DeviceEndpoint const& device_;
     int const capacity_;
     bool valid_ = false;
+    bool lacksMemory_ = false;
 
     common::Mutex mutex_;
     Array<sTimedAudioData> elements_ ZQ_GUARDED_BY(mutex_);

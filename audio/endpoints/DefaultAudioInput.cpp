@@ -126,7 +126,7 @@ ResultCode DefaultAudioInput::createParts_(DeviceOperation const& operation, int
 {
     long long const packageSize = static_cast<long long>(settings_.samplesPerChannel) * settings_.channelCount;
     audioRingBuffer_ = common::makeUnique<AudioRingBuffer>(device_, settings_.bufferCount, packageSize);
-    if (!audioRingBuffer_)
+    if (!audioRingBuffer_ || audioRingBuffer_->lacksMemory())
         return DEVICE_FAILURE(operation, "creation of audio ring buffer failed.");
 
     if (!palAdapter_) {

@@ -52,6 +52,12 @@ void GenericAudioProcessorImpl::setPathFormat_(int index, AudioFormat const& for
     setSourceFormat_(index, format);
 }
 
+void GenericAudioProcessorImpl::recallChunks_(int index)
+{
+    if (index < numSinks_ && source_(index).requestIsConnected() && sink_(index).endFetching())
+        requestAbortProcessing(index);
+}
+
 AudioSinkImpl* GenericAudioProcessorImpl::sinkAcross_(char const* operation, int sourceIndex) const
 {
     if (checkInstanceAndSourceIndex(sourceIndex) == RC_OK && checkInstanceAndSinkIndex(sourceIndex) == RC_OK)
@@ -74,6 +80,8 @@ ResultCode GenericAudioProcessorImpl::announceSourceDisconnected(int sinkIndex)
 {
     if (checkInstanceAndSourceIndex(sinkIndex) != RC_OK)
         return RC_ERROR;
+    recallChunks_(sinkIndex);
+
     ResultCode rc = RC_OK;
     for (AudioSourceImpl const* source : sourceCtrlArray_) {
         if (source->requestIsConnected())

@@ -29,7 +29,7 @@ public:
 
     bool isSourceProviderKnown(IAudioSourceProvider const* provider) const override { return provider == this; }
 
-    /// Fails while an output is still connected. The input is disconnected all the same.
+    /// Fails while an output is still connected. The input is disconnected all the same, and its chunks are recalled.
     ResultCode announceSourceDisconnected(int sinkIndex) override;
     ResultCode announceChunksAvailable(int sinkIndex) override;
     ResultCode announceFramesDropped(int sinkIndex) override;
@@ -73,6 +73,10 @@ protected:
 
     /// Sets the format of sink i and of source i, for a path that leaves the format as it is.
     void setPathFormat_(int index, AudioFormat const& format);
+
+    /// For a path that lends its producer's chunks on, when it loses that producer while its consumer stays: aborts the
+    /// path if chunks are out, because the producer is about to reuse or free them. With no lock held.
+    void recallChunks_(int index);
 
     /// Written by the initialisation and only read afterwards. A module may name the log before that.
     common::logging::LogModule logModule_;

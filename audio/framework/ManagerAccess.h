@@ -15,6 +15,7 @@ class IAudioManagerInternal : public IAudioManager
 {
 public:
     /// The "module_config" of that name. `logUnknown` is false where a configuration is optional.
+    /// `RC_OUT_OF_MEMORY` means that there is one, so the caller must not go on with its defaults.
     virtual ResultCode getAudioModuleConfig(String const& name, SharedPtr<IAudioModuleConfig>& config,
                                             bool logUnknown) const = 0;
 

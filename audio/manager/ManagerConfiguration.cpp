@@ -38,7 +38,12 @@ ResultCode collectNames(IConfigPool const& pool, sKind const& kind, int count, A
 
     for (int index = 0; index < count; ++index) {
         SharedPtr<ITopLevelConfig> object;
-        if (pool.getConfigByIndex(kOwner, kind.key, index, object) != RC_OK || !object) {
+        ResultCode const rc = pool.getConfigByIndex(kOwner, kind.key, index, object);
+
+        // Left out like an invalid one, a sound object would be missing for as long as the manager lives.
+        if (rc == RC_OUT_OF_MEMORY)
+            return LOG_FAILURE(managerLog(), "configure(): out of memory.");
+        if (rc != RC_OK || !object) {
             LOG_WARNING(managerLog(), "configure(): invalid %s found (%s %i).", kind.key, kind.noun, index);
             continue;
         }

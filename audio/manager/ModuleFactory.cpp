@@ -23,10 +23,8 @@ constexpr sModuleType kModuleTypes[]{
     factory::backbone<AudioRefChannelModuleImpl, &IAudioModuleConfig::toAudioRefChannelModule>,
     factory::backbone<PromptSyncedInputModuleImpl, &IAudioModuleConfig::toPromptSyncedInputModule>,
     factory::backbone<AudioStreamDistributorImpl, &IAudioModuleConfig::toAudioStreamDistributor>,
-    factory::backbone<AudioStreamDistributorImpl, &IAudioModuleConfig::toAudioStreamDistributor>,
     factory::backbone<SpeechSignalEnhancementModuleImpl, &IAudioModuleConfig::toSpeechSignalEnhancement>,
     factory::backbone<AudioTimingMeasureImpl, &IAudioModuleConfig::toAudioTimingMeasure>,
-    factory::backbone<AudioSegmentationModuleImpl, &IAudioModuleConfig::toAudioSegmentationModule>,
     factory::backbone<AudioSegmentationModuleImpl, &IAudioModuleConfig::toAudioSegmentationModule>,
     factory::backbone<SampleRateConverterImpl, &IAudioModuleConfig::toSampleRateConverter>,
 };

@@ -134,6 +134,7 @@ ResultCode AudioSegmentationModuleImpl::announceSourceDisconnected(int sinkIndex
     closeInput_();
     trim_(preSpeechQueue_, 0);
     trim_(outputQueue_, 0);
+    unlocked(processorMutex_, [&] { recallChunks_(kInput); });
 
     // The producer would take these back in any case, and they must never reach the next one.
     while (!withConsumer_.isEmpty()) {
@@ -222,9 +223,18 @@ ResultCode AudioSegmentationModuleImpl::requestStopGeneratingData(int sourceInde
 {
     ScopedLock const lock(processorMutex_);
     bool const stoppedAlready = std::exchange(upstreamStopped_, false);
-    if (ResultCode const rc = checkInstanceAndSourceIndex(sourceIndex); rc != RC_OK || stoppedAlready)
-        return rc;
-    return unlocked(processorMutex_, [&] { return sink_(kInput).requestStopGeneratingData(); });
+
+    // The next segment may begin before the producer has ended, and must not inherit the silence that ended this one.
+    if (stoppedAlready)
+        detector_.restart();
+    if (ResultCode const checked = checkInstanceAndSourceIndex(sourceIndex); checked != RC_OK || stoppedAlready)
+        return checked;
+    ResultCode const rc = unlocked(processorMutex_, [&] { return sink_(kInput).requestStopGeneratingData(); });
+
+    // A producer that has aborted sends no close any more, and the consumer would wait for ours in vain.
+    if (rc == RC_OK)
+        processAnnouncement_();
+    return rc;
 }
 
 int AudioSegmentationModuleImpl::requestChunksAvailable(int sourceIndex)

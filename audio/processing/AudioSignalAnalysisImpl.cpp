@@ -45,7 +45,9 @@ ResultCode AudioSignalAnalysisImpl::readConfig_(String const& instanceName)
 {
     IAudioManagerInternal const* const manager = getAudioManager();
     SharedPtr<IAudioModuleConfig> config;
-    if (manager == nullptr || manager->getAudioModuleConfig(instanceName, config, false) != RC_OK)
+    if (manager == nullptr || manager->getAudioModuleConfig(instanceName, config, false) == RC_OUT_OF_MEMORY)
+        return RC_OUT_OF_MEMORY;
+    if (!config)
         return RC_OK;
     IAudioSignalAnalysisConfig const* const own = config->toAudioSignalAnalysis();
     if (own == nullptr)

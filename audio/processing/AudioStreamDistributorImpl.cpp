@@ -63,7 +63,7 @@ ResultCode AudioStreamDistributorImpl::announceSourceDisconnected(int sinkIndex)
         return RC_ERROR;
     ScopedLock const lock(processorMutex_);
     closeInput_();
-    return PullingProcessor::announceSourceDisconnected(sinkIndex);
+    return unlocked(processorMutex_, [&] { return PullingProcessor::announceSourceDisconnected(sinkIndex); });
 }
 
 ResultCode AudioStreamDistributorImpl::announceChunksAvailable(int sinkIndex)

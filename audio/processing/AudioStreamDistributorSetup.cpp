@@ -122,7 +122,7 @@ ResultCode AudioStreamDistributorImpl::readOutput_(IAudioStreamDistributorSource
                                name.printable(), entry.printable());
         channels.append(channel);
     }
-    return toResult(channels.isValid());
+    return toResult(channels.isValid() && !channels.isEmpty());
 }
 
 ResultCode AudioStreamDistributorImpl::findMaster_(IAudioStreamDistributorConfig const& config,

@@ -48,8 +48,9 @@ AudioTimingMeasureImpl::~AudioTimingMeasureImpl()
 
 ResultCode AudioTimingMeasureImpl::beginPath_(int path, AudioFormat const& format)
 {
-    auto const chunks = static_cast<int>(
-        std::min<long long>(1LL * kReservedSeconds * format.getFrequency() / format.getSamplesPerChannel(), INT_MAX));
+    long long const frames = 1LL * kReservedSeconds * format.getFrequency();
+    auto const chunks =
+        static_cast<int>(std::min<long long>(frames / std::max(format.getSamplesPerChannel(), 1), INT_MAX));
     bool ok = true;
     while (ok && paths_.count() <= path) {
         sPath added;

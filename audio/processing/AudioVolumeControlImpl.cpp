@@ -105,7 +105,7 @@ ResultCode AudioVolumeControlImpl::announceSourceConnected(int sinkIndex)
 
 ResultCode AudioVolumeControlImpl::createShadowPool_(AudioFormat const& format)
 {
-    if (!incoming_.isEmpty())
+    if (source_(0).requestIsConnected())
         retiredPool_ = std::move(shadowPool_);
     shadowPool_ = common::makeChecked<ChunkBufferQueue>(kShadowChunks, format);
     return shadowPool_ ? RC_OK

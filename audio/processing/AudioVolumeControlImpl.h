@@ -58,7 +58,7 @@ private:
     GainRamp gain_ ZQ_GUARDED_BY(processorMutex_);
     std::unique_ptr<ChunkBufferQueue> shadowPool_ ZQ_GUARDED_BY(processorMutex_);
 
-    /// The pool of an earlier producer, kept while a consumer that outlasted it still holds copies.
+    /// The pool of an earlier producer, kept because a consumer that outlasted it may still hold copies.
     std::unique_ptr<ChunkBufferQueue> retiredPool_ ZQ_GUARDED_BY(processorMutex_);
 
     /// The originals of the copies that are out, oldest first.

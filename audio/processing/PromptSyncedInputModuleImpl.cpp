@@ -152,8 +152,10 @@ ResultCode PromptSyncedInputModuleImpl::announceSinkConnected(int path)
 ResultCode PromptSyncedInputModuleImpl::announceSourceDisconnected(int path)
 {
     CallbackEntry const entry = enterSink_(__func__, path, traced(path));
-    if (entry)
+    if (entry) {
+        recallChunks_(path);
         setPathConnected_(path, false);
+    }
     return entry.result();
 }
 

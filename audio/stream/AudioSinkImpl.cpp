@@ -41,6 +41,7 @@ ResultCode AudioSinkImpl::connectAudioSource(IAudioSource const* source)
         return LOG_FAILURE(logModule_, "connectAudioSource(): module is already connected to a source.");
 
     // Before anybody is told, because an output fetches as soon as it hears of the connection.
+    fetchingEnded_ = false;
     expectNewStream_();
     if (confirmConnection_(const_cast<IAudioSource&>(*source)) == RC_OK)
         return RC_OK;
@@ -165,7 +166,9 @@ ResultCode AudioSinkImpl::requestStopGeneratingData() const
 int AudioSinkImpl::requestChunksAvailable() const
 {
     Source const source(connectedSource_);
-    return source ? source->getChunksAvailableForSink() : notConnected_(__func__, -1);
+    if (!source)
+        return notConnected_(__func__, -1);
+    return fetchingEnded_ ? 0 : source->getChunksAvailableForSink();
 }
 
 ResultCode AudioSinkImpl::requestAudioChunk(IAudioChunk const*& chunk)
@@ -173,7 +176,7 @@ ResultCode AudioSinkImpl::requestAudioChunk(IAudioChunk const*& chunk)
     Source const source(connectedSource_);
     ScopedLock const lock(mutex_);
     chunk = nullptr;
-    if (!source || !connectedSource_.isSet())
+    if (!source || !connectedSource_.isSet() || fetchingEnded_)
         return notConnected_(__func__, RC_ERROR);
 
     ResultCode const rc = source->getAudioChunkForSink(chunk);
@@ -182,6 +185,7 @@ ResultCode AudioSinkImpl::requestAudioChunk(IAudioChunk const*& chunk)
         return rc;
     }
     dump_(__func__, *chunk);
+    ++fetched_;
     noteFetch_();
     return RC_OK;
 }
@@ -191,6 +195,7 @@ ResultCode AudioSinkImpl::announceReturnAudioChunk(IAudioChunk const* chunk) con
     if (chunk == nullptr)
         return LOG_FAILURE(logModule_, "announceReturnAudioChunk(): the passed pointer to the chunk is invalid (0x0).");
     Source const source(connectedSource_);
+    ++returned_;
     return source ? source->returnAudioChunkFromSink(chunk) : notConnected_(__func__, RC_ERROR);
 }
 
@@ -199,6 +204,13 @@ ResultCode AudioSinkImpl::announceSuccessorsAudioChunkConsumption(long long time
 {
     Source const source(connectedSource_);
     return source ? source->confirmSuccessorsAudioChunkConsumption(timeStamp, type) : notConnected_(__func__, RC_ERROR);
+}
+
+bool AudioSinkImpl::endFetching()
+{
+    ScopedLock const lock(mutex_);
+    fetchingEnded_ = true;
+    return fetched_ != returned_;
 }
 
 // The first chunk of a stream

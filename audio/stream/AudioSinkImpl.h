@@ -38,6 +38,9 @@ public:
     ResultCode announceSuccessorsAudioChunkConsumption(long long timeStamp, IAudioSource::eConsumptionType type) const;
     bool requestIsConnected() const { return connectedSource_.isSet(); }
 
+    /// For the rest of this connection no chunk is counted or fetched. True when some that were fetched are still out.
+    bool endFetching();
+
     /// Returns once no other thread is in this end, or through it in a module.
     void waitForCalls() const { connectedSource_.waitForUsers(); }
 
@@ -55,6 +58,12 @@ private:
 
     IAudioSinkCallback* const callback_;
     PartnerLink<IAudioSource> connectedSource_;
+    std::atomic<bool> fetchingEnded_{false};
+
+    /// Over all connections, because a chunk may come back late.
+    unsigned int fetched_ ZQ_GUARDED_BY(mutex_) = 0;
+    mutable std::atomic<unsigned int> returned_{0};
+
     bool firstChunkPending_ ZQ_GUARDED_BY(mutex_) = true;
     int closedStreamChunks_ ZQ_GUARDED_BY(mutex_) = 0;
 };

@@ -47,16 +47,6 @@ std::uint32_t sumOfShares(short const* samples, int count, int stride, Divider c
     return sum;
 }
 
-/// The same for adjacent samples, in blocks of a fixed length, which compilers turn into vector code.
-std::uint32_t sumOfShares(short const* samples, int count, Divider const& divider)
-{
-    constexpr int kBlock = 16;
-    std::uint32_t sum = 0;
-    for (; count >= kBlock; count -= kBlock, samples += kBlock)
-        sum += sumOfShares(samples, kBlock, 1, divider);
-    return sum + sumOfShares(samples, count, 1, divider);
-}
-
 bool isWindowUsable(int frames, int length, unsigned int offset)
 {
     return length > 0 && std::int64_t{offset} < frames - 1 && std::int64_t{offset} + length <= frames;
@@ -114,7 +104,7 @@ ResultCode AudioTools::getRMS(LogModule const& log, Array<short> const& data, in
     Divider const divider(length);
     short const* block = data.data();
     for (int channel = 0; channel < channels; ++channel, block += frames)
-        level[channel] = static_cast<int>(isqrt_(sumOfShares(block + offset, length, divider)));
+        level[channel] = static_cast<int>(isqrt_(sumOfShares(block + offset, length, 1, divider)));
     return RC_OK;
 }
 

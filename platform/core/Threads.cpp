@@ -137,7 +137,9 @@ unsigned int Vantrel_PAL_ThreadGetCurrentID()
 {
     // Numbered by us, because the system reuses its ids as soon as a thread has ended.
     static std::atomic<unsigned int> lastId{0};
-    thread_local unsigned int id = 0;
+
+    // Every lock asks for it. The attribute saves a call into the dynamic linker.
+    [[gnu::tls_model("initial-exec")]] thread_local unsigned int id = 0;
     while (id == 0)
         id = lastId.fetch_add(1, std::memory_order_relaxed) + 1;
     return id;

@@ -196,6 +196,12 @@ Samples ScriptedSpeaker::played() const
     return played_;
 }
 
+Samples ScriptedSpeaker::takePlayed()
+{
+    std::lock_guard const lock(mutex_);
+    return std::exchange(played_, {});
+}
+
 Error ScriptedSpeaker::open(Vantrel_PAL_AudioOut_Parameters const& parameters)
 {
     Error const error = enter("Open");

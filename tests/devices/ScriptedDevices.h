@@ -104,6 +104,9 @@ public:
     /// All that `play()` has played, package after package. A package is read only then.
     Samples played() const;
 
+    /// The same, and forgets it.
+    Samples takePlayed();
+
     /// Makes it a bad device, whose packages stay pending through an abort.
     std::atomic<bool> clings{false};
 

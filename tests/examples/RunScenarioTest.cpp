@@ -75,7 +75,7 @@ TEST_F(RunScenario, EndsCleanlyWhenTheTimeIsUpOrOnCtrlC)
     expectABeginningOfTheSource();
 
     ASSERT_TRUE(folder.run("rm out.wav; " RUN_SCENARIO " audio.json copy out.wav 2> errors & "
-                           "while [ ! -s out.wav ] && [ ! -s errors ]; do sleep 0.01; done; kill -INT $!; wait $!"))
+                           "while [ ! -s out.wav ] && kill -0 $!; do sleep 0.01; done; kill -INT $!; wait $!"))
         << folder.read("errors");
     expectABeginningOfTheSource();
 }

@@ -125,15 +125,17 @@ TEST_F(GenericModules, AProducerCanGoWhileAProcessorObjects)
 {
     init({"out"}, {"in"});
     std::optional<TestProducer> in(std::in_place, "in", pcm(16000, 320));
-    TestConsumer out("out");
+    TestConsumer out("out", TestConsumer::Holding);
     ASSERT_TRUE(run({chain("feed", {"in", "through"}), chain("play", {"through", "out"})}));
+    in->push(numbered(320));
 
     in.reset();
+    EXPECT_EQ(out.held(), 0) << "the chunk has gone with its producer";
     EXPECT_TRUE(log.has("announceSourceDisconnected(0): source \"out\" still connected to a sink"));
     in.emplace("in", pcm(16000, 320));
     ASSERT_EQ(manager().activateScenario("feed"), RC_OK);
-    in->push(numbered(320));
-    EXPECT_EQ(out.samples(), numbered(320));
+    in->push(numbered(320, 320));
+    EXPECT_EQ(out.samples(), numbered(640));
 }
 
 TEST_F(GenericModules, InitialisationSurvivesEveryFailedAllocation)

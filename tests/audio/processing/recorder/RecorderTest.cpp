@@ -3,12 +3,11 @@
 #include "tests/support/HeapProbe.h"
 #include "tests/support/ManagerFixture.h"
 #include "tests/support/ManualClock.h"
+#include "tests/support/SmallDisk.h"
 #include "tests/support/TestProducer.h"
 #include "tests/support/Wait.h"
 
-#include <csignal>
 #include <future>
-#include <sys/resource.h>
 
 namespace velora::audio {
 namespace {
@@ -36,23 +35,6 @@ std::string wav(Samples const& samples, int rate = 16000, int channels = 1)
 {
     return wavHeader(static_cast<std::uint32_t>(2 * samples.size()), rate, channels) + toBytes(samples);
 }
-
-/// While it exists, no file of the process can grow beyond the size.
-class SmallDisk
-{
-public:
-    explicit SmallDisk(rlim_t bytes)
-    {
-        std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &before_);
-        rlimit const limit{bytes, before_.rlim_max};
-        EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
-    }
-    ~SmallDisk() { setrlimit(RLIMIT_FSIZE, &before_); }
-
-private:
-    rlimit before_{};
-};
 
 /// A producer whose answers the test can bend. The hooks run on the recorder's worker.
 class Source : public TestProducer

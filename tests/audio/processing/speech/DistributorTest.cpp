@@ -1,294 +1,438 @@
 #include "audio/processing/AudioStreamDistributorImpl.h"
-#include "tests/audio/processing/speech/Support.h"
+#include "tests/audio/processing/speech/Neighbours.h"
+#include "tests/support/HeapProbe.h"
+#include "tests/support/ManagerFixture.h"
+#include "tests/support/Wait.h"
 
 namespace velora::audio {
 namespace {
 
 using namespace test;
-using testing::Each;
 using testing::ElementsAre;
 using testing::IsEmpty;
 
-/// With chunks of 20 ms the master has 5 and the slave 7.
-std::string const kTwoOutputs = distributor(R"("input_channel_count": 2, "buffer_length_ms": 100, "master_output": "m",
-    "source_config": [{"name": "s", "input_channel_assignment": ["2", "2", "1"]},
-                      {"name": "m", "input_channel_assignment": "2"}])");
+constexpr int kFrames = 512;
+constexpr int kMasterChunks = 32;
+constexpr int kSlaveChunks = 48;
+constexpr sConsumption kAborted{kNoTimeStamp, IAudioSource::CT_ABORTED};
+
+std::string distributor(std::string members)
+{
+    std::replace(members.begin(), members.end(), '\'', '"');
+    return R"({"name": "split", "type": "AudioStreamDistributor", "input_channel_count": 3, )" + members + '}';
+}
+
+/// The master is not the first output, so that nothing can mistake index 0 for it.
+std::string const kTwoOutputs = distributor("'master_output': 'master', 'source_config': ["
+                                            "{'name': 'slave', 'input_channel_assignment': ['2', '2', '1']},"
+                                            "{'name': 'master', 'input_channel_assignment': '3'}]");
 
 class Distributor : public ManagerTest
 {
 protected:
-    void SetUp() override
+    /// The input and each output have a scenario of their own, so that they can leave one by one.
+    void connect(AudioFormat const& format = pcm(16000, kFrames, 3))
     {
-        in.emplace("in", pcm(1000, 20, 2));
-        ASSERT_TRUE(run(
-            {chain("feed", {"in", "split"}), chain("main", {"split:m", "master"}), chain("side", {"split:s", "slave"})},
-            {kTwoOutputs}));
+        in.emplace("in", format);
+        ASSERT_TRUE(run({chain("feed", {"in", "split"}), chain("lead", {"split:master", "master"}),
+                         chain("follow", {"split:slave", "slave"})},
+                        {kTwoOutputs}));
     }
 
-    void start()
+    void play(AudioFormat const& format = pcm(16000, kFrames, 3))
     {
-        EXPECT_EQ(slave.start(), RC_OK);
-        EXPECT_EQ(master.start(), RC_OK);
+        connect(format);
+        ASSERT_EQ(slave.start(), RC_OK);
+        ASSERT_EQ(master.start(), RC_OK);
     }
 
-    void push(int chunks)
+    /// Each channel counts on from chunk to chunk: the first from 0, the second from 1000 and the third from 2000.
+    void push(int chunks = 1, int frames = kFrames)
     {
-        for (int chunk = 0; chunk < chunks; ++chunk)
-            in->push(numbered(40), 5);
+        for (; chunks > 0; --chunks, sent += frames)
+            in->push(
+                concat(concat(numbered(frames, sent), numbered(frames, sent + 1000)), numbered(frames, sent + 2000)),
+                sent);
     }
 
-    void TearDown() override
-    {
-        EXPECT_EQ(in->outstanding(), 0);
-        manager().deActivateScenario("side");
-        manager().deActivateScenario("main");
-    }
-
-    std::optional<TestProducer> in;
+    int sent = 0;
+    std::optional<HookedProducer> in;
     HookedConsumer master{"master"};
     HookedConsumer slave{"slave"};
 };
 
 TEST_F(Distributor, GivesEachOutputItsChannelsFromChunksOfAnyLength)
 {
-    start();
-    for (int const frames : {20, 3, 27}) {
-        in->push(numbered(2 * frames), 5);
-        Samples const second = numbered(frames, frames);
-        EXPECT_EQ(master.chunks().back().samples, second);
-        EXPECT_EQ(slave.chunks().back().samples, concat(concat(second, second), numbered(frames)));
-    }
-    in->close();
+    play();
+    for (int const frames : {kFrames, 100, 1, kFrames + 88, kFrames})
+        push(1, frames);
 
-    EXPECT_THAT(master.timeStamps(), Each(kNoTimeStamp));
-    EXPECT_EQ(master.closes, 1);
-    EXPECT_EQ(slave.closes, 1);
-    EXPECT_FALSE(slave.sink().requestIsActive());
+    EXPECT_EQ(master.samples(), numbered(sent, 2000));
+    EXPECT_EQ(slave.samples(0), numbered(sent, 1000));
+    EXPECT_EQ(slave.samples(1), numbered(sent, 1000));
+    EXPECT_EQ(slave.samples(2), numbered(sent));
+    EXPECT_THAT(master.timeStamps(), ElementsAre(-1, -1, -1, -1, -1));
+    EXPECT_EQ(in->outstanding(), 0);
     EXPECT_THAT(log.errors(), IsEmpty());
+
+    AudioFormat format;
+    slave.sink().requestGeneratedAudioFormat(format);
+    EXPECT_TRUE(format == pcm(16000, kFrames, 3));
+    master.sink().requestGeneratedAudioFormat(format);
+    EXPECT_TRUE(format == pcm(16000, kFrames, 1));
 }
 
-TEST_F(Distributor, OnlyTheMasterIsHeardUpstream)
+TEST_F(Distributor, ALoneOutputIsTheMasterAndGetsAllChannels)
 {
-    master.pace = TestConsumer::Holding;
+    in.emplace("in", pcm(8000, 80, 3));
+    ASSERT_TRUE(run({scenario("all", {{"in", "split"}, {"split:only", "master"}})},
+                    {distributor("'source_config': {'name': 'only'}")}));
+    master.start();
+    in->push(numbered(240));
+    EXPECT_EQ(in->starts, 1);
+    ASSERT_EQ(master.chunks().size(), 1U);
+    EXPECT_EQ(master.chunks()[0].samples, numbered(240));
+}
+
+TEST_F(Distributor, OnlyTheMasterSpeaksToTheProducer)
+{
+    connect();
+    master.pace = slave.pace = TestConsumer::Holding;
     slave.start();
     EXPECT_EQ(in->starts, 0);
     master.start();
     EXPECT_EQ(in->starts, 1);
 
-    push(1);
-    master.giveBack(77, IAudioSource::CT_ABORTED);
-    EXPECT_THAT(in->consumptions(), ElementsAre(sConsumption{77, IAudioSource::CT_ABORTED}));
+    push();
+    slave.giveBack(11);
+    master.giveBack(22, IAudioSource::CT_ABORTED);
+    EXPECT_THAT(in->consumptions(), ElementsAre(sConsumption{22, IAudioSource::CT_ABORTED}));
 
     slave.stop();
     slave.stop();
+    push();
     EXPECT_EQ(slave.closes, 1);
+    EXPECT_EQ(slave.chunks().size(), 1U);
     EXPECT_EQ(in->stops, 0);
+
     master.stop();
     EXPECT_EQ(in->stops, 1);
-}
-
-TEST_F(Distributor, ASlowSlaveMissesChunksAndARestartDropsItsBacklog)
-{
-    slave.pace = TestConsumer::Manual;
-    start();
-    push(10);
-    EXPECT_EQ(master.chunks().size(), 10U);
-    EXPECT_EQ(slave.drops, 3);
-
-    slave.start();
-    EXPECT_TRUE(log.has("sink connected to source 0 did not request 7 announced chunks, they were dumped."));
-    EXPECT_FALSE(slave.fetch());
-}
-
-TEST_F(Distributor, ASlowMasterHoldsTheInputAndTheEndBack)
-{
-    master.pace = TestConsumer::Holding;
-    start();
-    push(8);
+    EXPECT_EQ(master.closes, 0);
     in->close();
-    EXPECT_EQ(in->waiting(), 3);
-    EXPECT_EQ(slave.closes, 0);
-
-    master.drain();
-    EXPECT_EQ(slave.chunks().size(), 8U);
     EXPECT_EQ(master.closes, 1);
     EXPECT_EQ(slave.closes, 1);
 }
 
-TEST_F(Distributor, ASlaveThatStopsInsideAPassIsClosedAtItsEndAndNoTriggerIsLostThere)
+TEST_F(Distributor, ASlaveThatFallsBehindMissesWholeChunksAndIsTold)
 {
-    start();
+    play();
+    slave.pace = TestConsumer::Manual;
+    push(kSlaveChunks + 5);
+    EXPECT_EQ(slave.drops, 5);
+    slave.drain();
+    push();
+    slave.drain();
+
+    EXPECT_EQ(slave.samples(2), concat(numbered(kSlaveChunks * kFrames), numbered(kFrames, sent - kFrames)));
+    EXPECT_EQ(slave.drops, 5);
+    EXPECT_EQ(master.samples(), numbered(sent, 2000));
+    EXPECT_EQ(master.drops, 0);
+}
+
+TEST_F(Distributor, TheMasterPacesTheInputAndTheCloseWaitsForTheLastChunk)
+{
+    play();
+    master.pace = TestConsumer::Holding;
+    push(kMasterChunks + 2);
+    in->close();
+    EXPECT_EQ(in->waiting(), 2);
+    EXPECT_EQ(slave.announcements, kMasterChunks);
+
+    master.giveBack();
+    EXPECT_EQ(in->waiting(), 1);
+    EXPECT_EQ(master.closes + slave.closes, 0);
+    EXPECT_TRUE(slave.sink().requestIsActive());
+
+    master.drain();
+    EXPECT_EQ(master.samples(), numbered(sent, 2000));
+    EXPECT_EQ(slave.samples(2), numbered(sent));
+    EXPECT_EQ(master.closes, 1);
+    EXPECT_EQ(slave.closes, 1);
+    EXPECT_FALSE(master.sink().requestIsActive() || slave.sink().requestIsActive());
+    EXPECT_EQ(in->outstanding(), 0);
+}
+
+TEST_F(Distributor, ASlaveStoppedDuringAPassIsClosedAtItsEnd)
+{
+    play();
     slave.onChunks = [&] {
         slave.stop();
         EXPECT_EQ(slave.closes, 0);
     };
-    slave.onClose = [&] {
-        std::thread([&] {
-            push(1);
-            in->close();
-        }).join();
-    };
-    push(1);
+    push();
     EXPECT_EQ(slave.closes, 1);
-    EXPECT_EQ(master.chunks().size(), 2U);
-    EXPECT_EQ(master.closes, 1);
+    EXPECT_EQ(master.closes, 0);
 }
 
-TEST_F(Distributor, AnAbortReportsWhatTheMasterNeverSawAndPostponesNewData)
+TEST_F(Distributor, ARestartDropsWhatTheConsumerLeftWaiting)
 {
-    master.pace = TestConsumer::Manual;
-    start();
+    play();
+    slave.pace = TestConsumer::Manual;
     push(3);
-    master.onAbort = [&] {
-        EXPECT_EQ(in->source().requestAbortProcessing(), RC_OK);
-        push(1);
-        EXPECT_EQ(in->waiting(), 1);
-    };
+    slave.start();
+    push();
+    slave.drain();
+    EXPECT_EQ(slave.samples(2), numbered(kFrames, 3 * kFrames));
+    EXPECT_THAT(log.warnings(),
+                ElementsAre("sink connected to source 0 did not request 3 announced chunks, they were dumped."));
+}
+
+TEST_F(Distributor, AnAbortReportsEveryChunkOfTheMasterOnceAndTheStreamGoesOn)
+{
+    play();
+    master.pace = slave.pace = TestConsumer::Manual;
+    push(4);
+    master.fetch();
+    master.onAbort = [&] { EXPECT_EQ(in->abort(), RC_OK); };
     EXPECT_EQ(in->abort(), RC_OK);
 
-    EXPECT_EQ(in->consumptions(), std::vector(3, sConsumption{kNoTimeStamp, IAudioSource::CT_ABORTED}));
     EXPECT_EQ(master.aborts, 1);
     EXPECT_EQ(slave.aborts, 1);
-    EXPECT_EQ(master.sink().requestChunksAvailable(), 1);
-    EXPECT_TRUE(master.sink().requestIsActive());
-}
+    EXPECT_THAT(in->consumptions(), ElementsAre(kAborted, kAborted, kAborted, kAborted));
+    EXPECT_FALSE(master.sink().requestIsActive() || slave.sink().requestIsActive());
+    EXPECT_FALSE(master.fetch() || slave.fetch());
 
-TEST_F(Distributor, ChunksThatAreKeptThroughAbortsStayIntactAndCostNoRoom)
-{
-    master.pace = TestConsumer::Holding;
-    master.clings = true;
-    start();
-    in->push(numbered(40, 100));
-    in->abort();
-    EXPECT_TRUE(log.has("There are 1 chunks not returned by sink 1, dumping those."));
-    for (int round = 0; round < 8; ++round) {
-        push(5);
-        EXPECT_EQ(in->waiting(), 0);
-        in->abort();
-    }
-
-    Array<short> samples;
-    master.chunks()[0].identity->getAudioData(samples);
-    EXPECT_EQ(toVector(samples), numbered(20, 120));
-    EXPECT_EQ(master.sink().announceReturnAudioChunk(master.chunks()[0].identity), RC_OK);
-    EXPECT_EQ(master.sink().announceReturnAudioChunk(master.chunks().back().identity), RC_ERROR);
-    EXPECT_TRUE(log.has("announceReturnedAudioChunk(): chunk state violation, for chunk ID 4."));
-}
-
-TEST_F(Distributor, OneConsumerLeavingDoesNotDisturbTheOther)
-{
-    slave.pace = TestConsumer::Holding;
-    start();
-    push(1);
-    ASSERT_EQ(manager().deActivateScenario("main"), RC_OK);
-    push(6);
+    push();
     slave.drain();
-    EXPECT_EQ(slave.chunks().size(), 7U);
-
-    ASSERT_EQ(manager().activateScenario("main"), RC_OK);
-    ASSERT_EQ(manager().deActivateScenario("side"), RC_OK);
-    push(10);
-    EXPECT_EQ(master.chunks().size(), 11U);
+    EXPECT_EQ(slave.samples(2), numbered(kFrames, 4 * kFrames));
+    EXPECT_TRUE(slave.sink().requestIsActive());
+    EXPECT_EQ(in->outstanding(), 0);
     EXPECT_THAT(log.errors(), IsEmpty());
 }
 
-TEST_F(Distributor, SizesItsPoolsForEachNewFormat)
+TEST_F(Distributor, AChunkKeptThroughAnAbortIsNotOverwritten)
 {
+    play();
     master.pace = TestConsumer::Holding;
-    start();
-    push(1);
+    master.clings = true;
+    push();
+    in->abort();
+    EXPECT_TRUE(log.has("There are 1 chunks not returned by sink 1, dumping those."));
 
-    log.setLevel(common::logging::LL_INFO);
-    in.emplace("in", pcm(22050, 256, 2));
-    ASSERT_EQ(manager().activateScenario("feed"), RC_OK);
-    EXPECT_TRUE(log.has("initOnConnect(): using 10 buffers."));
-    EXPECT_TRUE(log.has("announceSourceConnected(): [index=0] <- (rc=RC_OK)"));
-    EXPECT_EQ(master.chunks()[0].identity->getDuration(), 20);
-    AudioFormat format;
-    slave.sink().requestGeneratedAudioFormat(format);
-    EXPECT_EQ(format, pcm(22050, 256, 3));
+    push(kMasterChunks);
+    EXPECT_EQ(in->waiting(), 0);
+    Array<short> kept;
+    master.chunks()[0].identity->getAudioData(kept);
+    EXPECT_EQ(toVector(kept), numbered(kFrames, 2000));
 
-    in.emplace("in", pcm(22050, 256, 2));
-    ASSERT_EQ(manager().activateScenario("feed"), RC_OK);
-    EXPECT_EQ(log.count("buffer already prepared"), 2);
-
-    for (AudioFormat const& refused : {pcm(16000, 15, 2), pcm(16000, 160, 1)}) {
-        in.emplace("in", refused);
-        EXPECT_EQ(manager().activateScenario("feed"), RC_ERROR);
-    }
-    EXPECT_TRUE(log.has("channel count doesn't match (incoming:1, configured:2) "));
+    log.clear();
+    master.drain();
+    EXPECT_THAT(log.errors(), IsEmpty());
 }
 
-TEST_F(Distributor, AllocatesNothingPerChunk)
+TEST_F(Distributor, RefusesAChunkThatIsNotOut)
 {
-    start();
-    push(1);
+    play();
+    slave.pace = TestConsumer::Holding;
+    push();
+    EXPECT_EQ(master.sink().announceReturnAudioChunk(master.chunks()[0].identity), RC_ERROR);
+    EXPECT_EQ(master.sink().announceReturnAudioChunk(slave.chunks()[0].identity), RC_ERROR);
+    EXPECT_EQ(log.count("chunk state violation"), 2);
+}
+
+TEST_F(Distributor, ASlaveThatLeavesDoesNotDisturbTheMaster)
+{
+    play();
+    slave.pace = TestConsumer::Holding;
+    slave.clings = true;
+    push(2);
+    manager().deActivateScenario("follow");
+    EXPECT_TRUE(log.has("2 audio chunks were not returned by the connected sink (index=0)."));
+
+    log.clear();
+    push(kSlaveChunks + 1);
+    EXPECT_EQ(master.samples(), numbered(sent, 2000));
+    EXPECT_EQ(in->outstanding(), 0);
+    EXPECT_THAT(log.errors(), IsEmpty());
+}
+
+TEST_F(Distributor, TheMastersDisconnectionEmptiesEveryOutput)
+{
+    play();
+    master.pace = slave.pace = TestConsumer::Manual;
+    push(3);
+    slave.fetch();
+    EXPECT_EQ(manager().deActivateScenario("lead"), RC_OK);
+    EXPECT_FALSE(slave.fetch());
+    slave.giveBack();
+    EXPECT_EQ(manager().activateScenario("lead"), RC_OK);
+    EXPECT_FALSE(master.fetch());
+    EXPECT_EQ(in->outstanding(), 0);
+    EXPECT_THAT(log.errors(), IsEmpty());
+}
+
+TEST_F(Distributor, ItsPoolsFollowTheFormatOfTheInput)
+{
+    play();
+    log.setLevel(common::logging::LL_INFO);
+    auto const reconnect = [&](AudioFormat const& format) {
+        in.emplace("in", format);
+        return manager().activateScenario("feed");
+    };
+    EXPECT_EQ(reconnect(pcm(16000, kFrames, 3)), RC_OK);
+    EXPECT_EQ(log.count("buffer already prepared"), 2);
+    EXPECT_NE(reconnect(pcm(16000, kFrames, 2)), RC_OK);
+    EXPECT_TRUE(log.has("channel count doesn't match (incoming:2, configured:3)"));
+    EXPECT_NE(reconnect(pcm(48000, 47, 3)), RC_OK);
+    EXPECT_TRUE(log.has("using 0 buffers."));
+
+    ASSERT_EQ(reconnect(pcm(22050, 256, 3)), RC_OK);
+    master.pace = slave.pace = TestConsumer::Manual;
+    slave.start();
+    master.start();
+    push(140, 256);
+    EXPECT_EQ(master.sink().requestChunksAvailable(), 91);
+    master.drain();
+    EXPECT_EQ(slave.sink().requestChunksAvailable(), 136);
+}
+
+TEST_F(Distributor, LosesNoTriggerThatOvertakesAnAnswerOfTheProducer)
+{
+    play();
+    int answer = 1;
+    for (;; ++answer) {
+        SCOPED_TRACE(answer);
+        master.start();
+        in->overtakeAnswer(answer, [&] {
+            in->push(numbered(3 * kFrames));
+            in->close();
+        });
+        in->push(numbered(3 * kFrames));
+        if (!in->wasOvertaken())
+            break;
+        EXPECT_EQ(master.announcements, 2 * answer);
+        EXPECT_EQ(master.closes, answer);
+    }
+    EXPECT_GT(answer, 3);
+}
+
+TEST_F(Distributor, DataAnnouncedDuringAnAbortFollowsIt)
+{
+    play();
+    master.onAbort = [&] { std::thread([&] { push(); }).join(); };
+    in->abort();
+    EXPECT_EQ(master.samples(), numbered(kFrames, 2000));
+}
+
+TEST_F(Distributor, ServesConsumersOnThreadsOfTheirOwn)
+{
+    constexpr std::size_t kChunks = 300;
+    play();
+    master.pace = slave.pace = TestConsumer::Manual;
+    auto const consume = [](TestConsumer* consumer) {
+        EXPECT_TRUE(eventually([&] {
+            bool const closed = consumer->closes > 0;
+            consumer->drain();
+            return closed;
+        }));
+    };
+    std::thread masterThread(consume, &master);
+    std::thread slaveThread(consume, &slave);
+    push(kChunks);
+    in->close();
+    masterThread.join();
+    slaveThread.join();
+
+    EXPECT_EQ(master.samples(), numbered(sent, 2000));
+    EXPECT_EQ(slave.chunks().size() + slave.drops, kChunks);
+    EXPECT_EQ(in->consumptions().size(), kChunks);
+    EXPECT_EQ(in->outstanding(), 0);
+    EXPECT_THAT(log.errors(), IsEmpty());
+}
+
+TEST_F(Distributor, AllocatesNothingOnceWarm)
+{
+    play();
+    push(kSlaveChunks);
+
     HeapProbe const heap;
-    for (int chunk = 0; chunk < 100; ++chunk)
-        in->push(numbered(40 - chunk % 3 * 2));
+    push(kSlaveChunks, 100);
+    slave.pace = TestConsumer::Manual;
+    push(2 * kSlaveChunks);
+    slave.drain();
     EXPECT_EQ(heap.allocations(), 0);
 }
 
-TEST_F(Distributor, AChunkThatCannotBeCopiedDoesNotHoldUpTheEnd)
+TEST_F(Distributor, AChunkThatCannotBeCopiedGoesBackAndCostsNoBuffer)
 {
-    start();
-    in->queue(numbered(400));
-    in->queue(numbered(40));
-    HeapProbe heap;
-    heap.failAllocation(1);
-    in->close();
-    EXPECT_TRUE(log.has("process(): internal error when handling chunk for sink 0."));
-    EXPECT_EQ(master.samples(), numbered(20, 20));
-    EXPECT_EQ(master.closes, 1);
-}
-
-using DistributorSetup = ManagerTest;
-
-TEST_F(DistributorSetup, RefusesBadConfigurations)
-{
-    std::pair<std::string, std::string> const cases[] = {
-        {R"([{"name": "a"}, {"name": "b"}])", R"("master_output" is mandatory)"},
-        {R"({"name": "a"}, "master_output": "b")", R"("master_output" = "b" is not an used source name .)"},
-        {R"({"name": "a:b"})", R"(contains invalid character ":".)"},
-        {R"({"name": "a", "input_channel_assignment": "0"})", R"("a" contains invalid channel number "0".)"},
-        {R"({"name": "a", "input_channel_assignment": ["1", "5"]})", R"(invalid channel number "5".)"},
-        {R"({"name": "a", "input_channel_assignment": "x"})", R"(invalid channel number "x".)"},
-    };
-    for (auto const& [outputs, error] : cases) {
-        ASSERT_EQ(configure({chain("s", {"split", "out"})},
-                            {distributor(R"("input_channel_count": 4, "source_config": )" + outputs)}),
-                  RC_OK);
-        ResultCode rc = RC_OK;
-        AudioStreamDistributorImpl const module("split", rc);
-        EXPECT_EQ(rc, RC_ERROR);
-        EXPECT_TRUE(log.has(error));
-        IAudioManager::deleteInstance();
+    play();
+    master.pace = TestConsumer::Holding;
+    in->queue(numbered(30 * kFrames));
+    {
+        HeapProbe heap;
+        heap.failAllocation(1);
+        EXPECT_EQ(in->source().announceChunksAvailable(), RC_ERROR);
     }
+    EXPECT_TRUE(log.has("process(): internal error when handling chunk for sink 0."));
+    EXPECT_EQ(in->outstanding(), 0);
+
+    slave.pace = TestConsumer::Holding;
+    master.pace = TestConsumer::Eager;
+    push(kSlaveChunks);
+    EXPECT_EQ(slave.held(), kSlaveChunks);
 }
 
-TEST_F(DistributorSetup, FailsCleanlyUntilItsInputConnectsAndThenPassesAllChannels)
+TEST_F(Distributor, CallsBeforeTheInputIsConnectedFailCleanly)
 {
-    TestProducer in("in", pcm(1000, 20, 2));
-    TestConsumer out("out");
-    ASSERT_EQ(configure({chain("s", {"in", "split", "out"})},
-                        {distributor(R"("input_channel_count": 2, "source_config": {"name": "all"})")}),
-              RC_OK);
+    ASSERT_EQ(configure({chain("feed", {"in", "split"})}, {kTwoOutputs}), RC_OK);
     ResultCode rc = RC_OK;
-    AudioStreamDistributorImpl module("split", rc);
-    AudioChunkImpl const stranger;
-    IAudioChunk const* chunk = nullptr;
-    EXPECT_EQ(module.requestStartGeneratingData(0), RC_ERROR);
-    EXPECT_EQ(module.requestChunksAvailable(0), 0);
-    EXPECT_EQ(module.requestAudioChunk(0, chunk), RC_ERROR);
-    EXPECT_EQ(module.announceReturnedAudioChunk(0, &stranger), RC_ERROR);
-    EXPECT_EQ(module.announceChunksAvailable(0), RC_ERROR);
-    EXPECT_EQ(module.announceSinkDisconnected(0), RC_ERROR);
-    EXPECT_EQ(module.requestAbortProcessing(0), RC_OK);
+    AudioStreamDistributorImpl split("split", rc);
+    ASSERT_EQ(rc, RC_OK);
 
-    ASSERT_EQ(manager().activateScenario("s"), RC_OK);
-    out.start();
-    in.push(numbered(40));
-    EXPECT_EQ(out.chunks().at(0).samples, numbered(40));
+    for (int const output : {-1, 0, 1, 2}) {
+        SCOPED_TRACE(output);
+        IAudioChunk const* chunk = nullptr;
+        EXPECT_EQ(split.requestStartGeneratingData(output), RC_ERROR);
+        EXPECT_FALSE(split.requestIsActive(output));
+        EXPECT_EQ(split.requestChunksAvailable(output), 0);
+        EXPECT_EQ(split.requestAudioChunk(output, chunk), RC_ERROR);
+        EXPECT_EQ(split.announceReturnedAudioChunk(output, chunk), RC_ERROR);
+        EXPECT_EQ(split.announceSinkDisconnected(output), RC_ERROR);
+    }
+    EXPECT_EQ(split.requestStopGeneratingData(1), RC_ERROR);
+    EXPECT_EQ(split.announceChunksAvailable(0), RC_ERROR);
+    EXPECT_EQ(split.announceSourceClosed(0), RC_OK);
+    EXPECT_EQ(split.requestAbortProcessing(0), RC_OK);
+}
+
+using DistributorConfig = ManagerTest;
+
+TEST_F(DistributorConfig, ABadOneFailsTheConstruction)
+{
+    auto const assigned = [](std::string const& channels) {
+        return distributor("'source_config': {'name': 'a', 'input_channel_assignment': " + channels + '}');
+    };
+    std::pair<std::string, char const*> const cases[] = {
+        {assigned("['0']"), R"(object "a" contains invalid channel number "0".)"},
+        {assigned("['1', '4']"), R"(invalid channel number "4".)"},
+        {assigned("['x']"), R"(invalid channel number "x".)"},
+        {assigned("['4294967297']"), R"(invalid channel number "4294967297".)"},
+        {assigned("[]"), "Con: failed."},
+        {distributor("'source_config': {'name': 'a:b'}"), R"(contains invalid character ":".)"},
+        {distributor("'source_config': [{'name': 'a'}, {'name': 'b'}]"), R"("master_output" is mandatory)"},
+        {distributor("'source_config': {'name': 'a'}, 'master_output': 'b'"), R"("b" is not an used source name .)"},
+        {R"({"name": "split", "type": "AudioSegmentationModule"})", "Con: initData() failed."},
+        {R"({"name": "other", "type": "AudioSegmentationModule"})", "Con: initData() failed."}};
+    for (auto const& [config, complaint] : cases) {
+        SCOPED_TRACE(config);
+        log.clear();
+        IAudioManager::deleteInstance();
+        ASSERT_EQ(configure({chain("feed", {"in", "split"})}, {config}), RC_OK);
+        ResultCode rc = RC_OK;
+        AudioStreamDistributorImpl const split("split", rc);
+        EXPECT_NE(rc, RC_OK);
+        EXPECT_TRUE(log.has(complaint));
+    }
 }
 
 } // namespace

@@ -1,8 +1,12 @@
 // The distributor and the segmentation in a row, between neighbours that have threads of their own.
 #include "audio/api/IAudioSignalAnalysis.h"
 #include "audio/api/Owned.h"
-#include "tests/audio/processing/speech/Support.h"
+#include "tests/support/HeapProbe.h"
+#include "tests/support/ManagerFixture.h"
+#include "tests/support/TestConsumer.h"
 #include "tests/support/TestInput.h"
+#include "tests/support/TestProducer.h"
+#include "tests/support/Wait.h"
 
 #include <algorithm>
 
@@ -17,8 +21,9 @@ constexpr int kChunk = 160;
 constexpr int kSamplesPerMs = kRate / 1000;
 
 std::vector<std::string> const kModules{
-    distributor(R"("input_channel_count": 1, "buffer_length_ms": 500, "source_config": {"name": "all"})"),
-    segmentation(R"(, "min_trailing_silence": 500)")};
+    R"({"name": "split", "type": "AudioStreamDistributor", "input_channel_count": 1, "buffer_length_ms": 500,
+        "source_config": {"name": "all"}})",
+    R"({"name": "cut", "type": "AudioSegmentationModule", "min_trailing_silence": 500})"};
 
 /// Repeats `step` on a thread until it is destroyed.
 class Repeater

@@ -125,12 +125,13 @@ TEST_F(VolumeControl, CopiesOutliveAChangeOfProducer)
     in.emplace("in", pcm(16000, 320));
     ASSERT_TRUE(run({chain("feed", {"in", "volume"}), chain("play", {"volume", "out"})}));
     out.pace = TestConsumer::Holding;
+    out.clings = true;
     volume->setVolume(50);
     in->push(numbered(320));
 
     in.emplace("in", pcm(16000, 320));
     ASSERT_EQ(manager().activateScenario("feed"), RC_OK);
-    EXPECT_TRUE(log.has("There are still 1 incoming chunks waiting to be returned"));
+    EXPECT_EQ(out.aborts, 1);
     EXPECT_EQ(out.chunks()[0].identity->getDuration(), 20);
     out.giveBack();
     EXPECT_EQ(in->outstanding(), 0);

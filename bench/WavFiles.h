@@ -1,0 +1,15 @@
+// Mono 16-bit WAV files with the plain header.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+
+namespace velora::bench {
+
+/// A whole number of seconds of a tone whose frequency is a whole number too.
+void writeTone(std::filesystem::path const& file, int sampleRate, int seconds, int frequency, double amplitude);
+
+/// The samples that the header states; -1 when the file's size or rate does not agree.
+std::int64_t countSamples(std::filesystem::path const& file, int sampleRate);
+
+} // namespace velora::bench
