@@ -3,7 +3,6 @@
 
 #include "audio/config/IAudioSegmentationModuleConfig.h"
 #include "audio/framework/ManagerAccess.h"
-#include "audio/stream/AudioChunkImpl.h"
 #include "common/logging/Log.h"
 
 namespace velora::audio {
@@ -258,7 +257,7 @@ ResultCode AudioSegmentationModuleImpl::requestAudioChunk(int sourceIndex, IAudi
 
 ResultCode AudioSegmentationModuleImpl::announceReturnedAudioChunk(int sourceIndex, IAudioChunk const* chunk)
 {
-    if (checkInstanceAndSourceIndex(sourceIndex) != RC_OK || chunk == nullptr)
+    if (checkInstanceAndSourceIndex(sourceIndex) != RC_OK)
         return RC_ERROR;
     ScopedLock const lock(processorMutex_);
     ResultCode rc = RC_OK;
@@ -269,8 +268,8 @@ ResultCode AudioSegmentationModuleImpl::announceReturnedAudioChunk(int sourceInd
     } else if (orphanCount_ > 0) {
         --orphanCount_;
     } else {
-        rc = LOG_FAILURE(logModule_, "announceReturnedAudioChunk(): chunk state violation, for chunk ID %d.",
-                         static_cast<AudioChunkImpl const*>(chunk)->getChunkId());
+        // The chunk is not ours to read: it may be freed by now, or of a class that has no id.
+        rc = LOG_FAILURE(logModule_, "announceReturnedAudioChunk(): chunk state violation, for chunk ID %d.", -1);
     }
     requestChunksAndProcess_();
     return rc;
