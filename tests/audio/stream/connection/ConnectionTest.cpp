@@ -46,8 +46,14 @@ public:
         onDrop();
         return RC_OK;
     }
+    ResultCode announceSourceClosed(int sinkIndex) override
+    {
+        onClose();
+        return TestConsumer::announceSourceClosed(sinkIndex);
+    }
 
     ResultCode answer = RC_OK;
+    std::function<void()> onClose = [] {};
     std::function<void()> onDrop;
 };
 
@@ -138,6 +144,14 @@ TEST_F(Connection, UnconnectedEndsFailAndSayWhy)
                             " returnAudioChunkFromSink(): module is not connected to a sink.",
                             "announceSourceClosed(): module is not connected to a sink."));
     EXPECT_EQ(log.lines().back().instance, "in:in");
+}
+
+TEST_F(Connection, ADisconnectionThatAnswersTheCloseIsNoError)
+{
+    connect();
+    out->onClose = [&] { EXPECT_EQ(out->sink().disconnectAudioSource(), RC_OK); };
+    EXPECT_EQ(in->close(), RC_OK);
+    EXPECT_THAT(log.errors(), IsEmpty());
 }
 
 TEST_F(Connection, LogsTheFirstChunkOfEachStream)
