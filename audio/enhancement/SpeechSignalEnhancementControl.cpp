@@ -74,7 +74,7 @@ ResultCode SpeechSignalEnhancementModuleImpl::announceChunksAvailable(int sinkIn
         return entry.result();
 
     ScopedLock const lock(processorMutex_);
-    if (awaitEndOfReset_())
+    if (processingState_ != PS_RESETTING)
         return takeAnnouncement_();
     announcedDuringReset_ = true;
     return RC_OK;
@@ -171,7 +171,6 @@ ResultCode SpeechSignalEnhancementModuleImpl::requestStopGeneratingData(int sour
         return entry.result();
 
     ScopedLock const lock(processorMutex_);
-    awaitEndOfReset_();
     if (processingState_ != PS_ADAPTING_STARTED)
         return entry.finish(unlocked(processorMutex_, [this] { return upstream_().requestStopGeneratingData(); }));
 
@@ -273,14 +272,10 @@ void SpeechSignalEnhancementModuleImpl::endReset_()
     resetGate_.unlock();
 }
 
-bool SpeechSignalEnhancementModuleImpl::awaitEndOfReset_()
+void SpeechSignalEnhancementModuleImpl::awaitEndOfReset_()
 {
-    while (processingState_ == PS_RESETTING) {
-        if (resettingThread_ == Vantrel_PAL_ThreadGetCurrentID())
-            return false;
+    while (processingState_ == PS_RESETTING && resettingThread_ != Vantrel_PAL_ThreadGetCurrentID())
         unlocked(processorMutex_, [this] { return resetGate_.wait(); });
-    }
-    return true;
 }
 
 } // namespace velora::audio

@@ -99,8 +99,9 @@ private:
     void beginReset_() ZQ_REQUIRES(processorMutex_);
     void endReset_() ZQ_REQUIRES(processorMutex_);
 
-    /// False for a call that the reset itself caused: it would wait for its own thread.
-    bool awaitEndOfReset_() ZQ_REQUIRES(processorMutex_);
+    /// Returns at once in a call that the reset itself caused. Not for anything that a returned chunk can set off: a
+    /// speaker's abort waits for the thread that returns its chunks.
+    void awaitEndOfReset_() ZQ_REQUIRES(processorMutex_);
 
     // The pass
     ResultCode requestChunksAndProcess_() ZQ_REQUIRES(processorMutex_);

@@ -228,7 +228,6 @@ void SpeechSignalEnhancementModuleImpl::endStream_()
 {
     processingState_ = PS_IDLE;
     common::ScopedUnlock const unlock(processorMutex_);
-    resetGate_.wait();
     if (downstream_().requestIsConnected())
         downstream_().announceSourceClosed();
 }

@@ -132,6 +132,7 @@ ResultCode AudioSegmentationModuleImpl::announceSourceDisconnected(int sinkIndex
         return RC_ERROR;
     ScopedLock const lock(processorMutex_);
     closeInput_();
+    active_ = false;
     trim_(preSpeechQueue_, 0);
     trim_(outputQueue_, 0);
     unlocked(processorMutex_, [&] { recallChunks_(kInput); });

@@ -63,6 +63,13 @@ ResultCode AudioStreamDistributorImpl::announceSourceDisconnected(int sinkIndex)
         return RC_ERROR;
     ScopedLock const lock(processorMutex_);
     closeInput_();
+
+    // A consumer that stays would wait for ever for the end of its stream.
+    for (int index = 0; index < numSources_; ++index) {
+        if (std::exchange(outputStreams_[index].active, false))
+            outputStreams_[index].news = eNews::Closed;
+    }
+    announceNews_();
     return unlocked(processorMutex_, [&] { return PullingProcessor::announceSourceDisconnected(sinkIndex); });
 }
 

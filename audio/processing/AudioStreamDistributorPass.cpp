@@ -94,8 +94,10 @@ ResultCode AudioStreamDistributorImpl::abort_()
         return RC_OK;
     }
     for (int index = 0; index < numSources_; ++index) {
-        outputStreams_[index].active = false;
-        outputStreams_[index].abortDue = isServed_(index);
+        // A master that has been stopped is active until its close, and gets the abort in place of that.
+        sStreamSrcBuf& output = outputStreams_[index];
+        bool const wasActive = std::exchange(output.active, false);
+        output.abortDue = (output.started || wasActive) && source_(index).requestIsConnected();
     }
 
     // The consumers go first: they hand our chunks back while they abort.

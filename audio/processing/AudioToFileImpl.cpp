@@ -154,9 +154,12 @@ ResultCode AudioToFileImpl::stopNow_()
 {
     ResultCode const rc = stopSource_();
     if (rc == RC_OK) {
-        // A source may turn inactive without a word. The worker finds out, since it may be holding the last chunk.
+        // A source may turn inactive without a word, now or when it loses its own input. The worker keeps asking, since
+        // it may be holding the last chunk.
+        sourceStopped_ = true;
         wakeUp_.signal();
         waitForEndOfStream_(kStopTimeOutMs);
+        sourceStopped_ = false;
     }
     return closeRecording_(rc);
 }

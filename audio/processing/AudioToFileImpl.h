@@ -82,6 +82,9 @@ private:
     std::atomic<bool> active_{false};
     std::atomic<unsigned int> recordingId_{0};
 
+    /// A `stop(SM_NOW)` has stopped the source and waits for its end.
+    std::atomic<bool> sourceStopped_{false};
+
     /// The latest one offered.
     AudioFormat format_ ZQ_GUARDED_BY(consumerMutex_){AudioFormat::SAMPLES_PCM16, 16000, 512, 1};
     RecordingFile file_ ZQ_GUARDED_BY(consumerMutex_){logModule_};

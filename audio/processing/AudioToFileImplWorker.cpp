@@ -90,7 +90,7 @@ void AudioToFileImpl::run()
     LOG_INFO(logModule_, " Thread run started");
     ScopedLock const lock(consumerMutex_);
     while (!quit_) {
-        bool const mustRetry = failedFetches_ > 0 && connected_ && active_ && !endOfStreamFound_;
+        bool const mustRetry = (failedFetches_ > 0 || sourceStopped_) && connected_ && active_ && !endOfStreamFound_;
         {
             // One pass answers all the announcements so far.
             ScopedUnlock const unlock(consumerMutex_);

@@ -320,6 +320,20 @@ TEST_F(Enhancement, InputAnnouncedFromInsideAnAbortIsProcessedAfterIt)
     EXPECT_EQ(out.samples(), concat(numbered(160), numbered(160, 7000)));
 }
 
+TEST_F(Enhancement, AThreadThatAnAbortWaitsForIsNotMadeToWaitForTheAbort)
+{
+    start(1, TestConsumer::Holding);
+    mic->push(numbered(320));
+    mic->onNextReturn = [this] {
+        std::thread([this] {
+            mic->push(numbered(160, 7000));
+            out.stop();
+        }).join();
+    };
+    EXPECT_EQ(mic->abort(), RC_OK);
+    EXPECT_EQ(mic->stops, 1);
+}
+
 TEST_F(Enhancement, DisconnectingReturnsTheParkedChunkAndResetsTheEngine)
 {
     start(1, TestConsumer::Manual);

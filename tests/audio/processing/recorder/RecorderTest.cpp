@@ -264,7 +264,7 @@ TEST_F(Recorder, StopNowWaitsTenSecondsForASourceThatGoesOn)
     in->onStop = [&] { in->active = true; };
     ASSERT_EQ(start(), RC_OK);
     auto stopped = stopInBackground(SM_NOW);
-    ASSERT_TRUE(clock.waitForSleepers(1));
+    ASSERT_TRUE(clock.waitForSleepers(2));
 
     clock.advance(9999);
     in->push({1, 2});
@@ -273,6 +273,21 @@ TEST_F(Recorder, StopNowWaitsTenSecondsForASourceThatGoesOn)
     EXPECT_EQ(stopped.get(), RC_OK);
     EXPECT_TRUE(log.has("stop(): waiting for end of stream timed out, resuming"));
     EXPECT_EQ(recorded(), wav({1, 2}));
+}
+
+TEST_F(Recorder, StopNowNoticesASourceThatEndsWithoutAWord)
+{
+    ManualClock clock;
+    connect();
+    in->onStop = [&] { in->active = true; };
+    ASSERT_EQ(start(), RC_OK);
+    auto stopped = stopInBackground(SM_NOW);
+    ASSERT_TRUE(clock.waitForSleepers(2));
+
+    in->active = false;
+    clock.advance(20);
+    EXPECT_EQ(stopped.get(), RC_OK);
+    EXPECT_THAT(log.warnings(), IsEmpty());
 }
 
 TEST_F(Recorder, AStopThatWaitsForTheStreamAlwaysReturns)

@@ -210,6 +210,23 @@ TEST_F(Distributor, AnAbortReportsEveryChunkOfTheMasterOnceAndTheStreamGoesOn)
     EXPECT_THAT(log.errors(), IsEmpty());
 }
 
+TEST_F(Distributor, AMasterThatWaitsForItsCloseHearsOfAnAbort)
+{
+    play();
+    master.stop();
+    ASSERT_TRUE(master.sink().requestIsActive());
+    in->abort();
+    EXPECT_EQ(master.aborts, 1);
+}
+
+TEST_F(Distributor, ConsumersThatOutlastTheInputAreClosed)
+{
+    play();
+    manager().deActivateScenario("feed");
+    EXPECT_EQ(master.closes, 1);
+    EXPECT_EQ(slave.closes, 1);
+}
+
 TEST_F(Distributor, AChunkKeptThroughAnAbortIsNotOverwritten)
 {
     play();

@@ -124,7 +124,6 @@ TEST_F(SpeechChain, EveryChunkGoesBackWhileThreadsStartStopAbortAndDisconnect)
 
 TEST_F(SpeechChain, AnyAllocationMayFail)
 {
-    log.setLevel(common::logging::LL_NONE);
     TestProducer in("in", pcm(kRate, 10 * kChunk));
     TestConsumer out("out");
     ASSERT_EQ(configure({chain("listen", {"in", "split", "cut", "out"})}, kModules), RC_OK);
@@ -143,7 +142,19 @@ TEST_F(SpeechChain, AnyAllocationMayFail)
 
     listen();
     EXPECT_EQ(out.chunks().size(), 5U);
-    failEachAllocation([&](HeapProbe&) { listen(); });
+
+    // The manager outlives each run and keeps its tables, so leaks show only at the end, to the sanitizer.
+    for (long n = 1; !HasFailure(); ++n) {
+        SCOPED_TRACE(n);
+        HeapProbe probe;
+        probe.failAllocation(n);
+        listen();
+        bool const failed = probe.hasFailed();
+        probe.failAllocation(0);
+        listen();
+        if (!failed)
+            break;
+    }
 }
 
 } // namespace

@@ -48,8 +48,9 @@ public:
     }
     ResultCode announceSourceClosed(int sinkIndex) override
     {
+        ResultCode const rc = TestConsumer::announceSourceClosed(sinkIndex);
         onClose();
-        return TestConsumer::announceSourceClosed(sinkIndex);
+        return rc;
     }
 
     ResultCode answer = RC_OK;
