@@ -103,6 +103,8 @@ private:
     /// speaker's abort waits for the thread that returns its chunks.
     void awaitEndOfReset_() ZQ_REQUIRES(processorMutex_);
 
+    int lendableChunks_() const ZQ_REQUIRES(processorMutex_);
+
     // The pass
     ResultCode requestChunksAndProcess_() ZQ_REQUIRES(processorMutex_);
     bool canTakeFrame_() const ZQ_REQUIRES(processorMutex_);

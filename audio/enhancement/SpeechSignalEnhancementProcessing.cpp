@@ -28,7 +28,13 @@ int SpeechSignalEnhancementModuleImpl::requestChunksAvailable(int sourceIndex)
         return 0;
 
     ScopedLock const lock(processorMutex_);
-    return outputChunkBuffer_->hasFilledChunks();
+    return lendableChunks_();
+}
+
+/// None during an abort: a consumer that has been aborted already would still be reading when the pool is reset.
+int SpeechSignalEnhancementModuleImpl::lendableChunks_() const
+{
+    return processingState_ == PS_RESETTING ? 0 : outputChunkBuffer_->hasFilledChunks();
 }
 
 ResultCode SpeechSignalEnhancementModuleImpl::requestAudioChunk(int sourceIndex, IAudioChunk const*& chunk)
@@ -38,7 +44,7 @@ ResultCode SpeechSignalEnhancementModuleImpl::requestAudioChunk(int sourceIndex,
         return entry.result();
 
     ScopedLock const lock(processorMutex_);
-    if (outputChunkBuffer_->hasFilledChunks() == 0)
+    if (lendableChunks_() == 0)
         return LOG_FAILURE(logModule_, "requestAudioChunk(): ring buffer is empty.");
     AudioChunkImpl* filled = nullptr;
     if (outputChunkBuffer_->getFilledChunk(filled) != RC_OK)

@@ -241,7 +241,7 @@ ResultCode AudioSegmentationModuleImpl::requestStopGeneratingData(int sourceInde
 int AudioSegmentationModuleImpl::requestChunksAvailable(int sourceIndex)
 {
     ScopedLock const lock(processorMutex_);
-    return checkInstanceAndSourceIndex(sourceIndex) == RC_OK ? outputQueue_.size() : 0;
+    return checkInstanceAndSourceIndex(sourceIndex) == RC_OK && !isAborting_() ? outputQueue_.size() : 0;
 }
 
 ResultCode AudioSegmentationModuleImpl::requestAudioChunk(int sourceIndex, IAudioChunk const*& chunk)
@@ -249,7 +249,7 @@ ResultCode AudioSegmentationModuleImpl::requestAudioChunk(int sourceIndex, IAudi
     if (checkInstanceAndSourceIndex(sourceIndex) != RC_OK)
         return RC_ERROR;
     ScopedLock const lock(processorMutex_);
-    if (outputQueue_.isEmpty())
+    if (outputQueue_.isEmpty() || isAborting_())
         return LOG_FAILURE(logModule_, "requestAudioChunk(): request of chunk failed, queue is empty.");
     chunk = outputQueue_.pop();
     enqueue_(withConsumer_, chunk);

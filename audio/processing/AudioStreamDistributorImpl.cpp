@@ -232,7 +232,7 @@ int AudioStreamDistributorImpl::requestChunksAvailable(int sourceIndex)
     if (checkInstanceAndSourceIndex(sourceIndex) != RC_OK)
         return 0;
     ScopedLock const lock(processorMutex_);
-    return outputStreams_[sourceIndex].bufferQueue.filledCount();
+    return isAborting_() ? 0 : outputStreams_[sourceIndex].bufferQueue.filledCount();
 }
 
 ResultCode AudioStreamDistributorImpl::requestAudioChunk(int sourceIndex, IAudioChunk const*& chunk)
@@ -240,7 +240,7 @@ ResultCode AudioStreamDistributorImpl::requestAudioChunk(int sourceIndex, IAudio
     if (checkInstanceAndSourceIndex(sourceIndex) != RC_OK)
         return RC_ERROR;
     ScopedLock const lock(processorMutex_);
-    return outputStreams_[sourceIndex].bufferQueue.lend(chunk);
+    return isAborting_() ? RC_ERROR : outputStreams_[sourceIndex].bufferQueue.lend(chunk);
 }
 
 ResultCode AudioStreamDistributorImpl::announceReturnedAudioChunk(int sourceIndex, IAudioChunk const* chunk)

@@ -45,6 +45,9 @@ protected:
     bool beginAbort_() ZQ_REQUIRES(processorMutex_) { return !std::exchange(abortRunning_, true); }
     void endAbort_() ZQ_REQUIRES(processorMutex_);
 
+    /// Nothing may be lent meanwhile: a consumer that has been aborted already would keep it.
+    bool isAborting_() const ZQ_REQUIRES(processorMutex_) { return abortRunning_; }
+
     /// Nothing is fetched before the first or after the second, which waits for the `inputCalls_` of other threads.
     void openInput_() ZQ_REQUIRES(processorMutex_) { inputOpen_ = true; }
     void closeInput_() ZQ_REQUIRES(processorMutex_);

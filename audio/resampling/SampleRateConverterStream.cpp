@@ -151,7 +151,9 @@ int SampleRateConverterImpl::requestChunksAvailable(int sourceIndex)
     if (!entry)
         return 0;
     ScopedLock const lock(processorMutex_);
-    return outputChunkBuffer_->hasFilledChunks();
+
+    // A consumer that has been aborted already would still be reading when the pool is reset.
+    return streamState_ == STREAM_STATE_ABORTING ? 0 : outputChunkBuffer_->hasFilledChunks();
 }
 
 ResultCode SampleRateConverterImpl::requestAudioChunk(int sourceIndex, IAudioChunk const*& chunk)
@@ -162,7 +164,7 @@ ResultCode SampleRateConverterImpl::requestAudioChunk(int sourceIndex, IAudioChu
 
     ScopedLock const lock(processorMutex_);
     AudioChunkImpl* filled = nullptr;
-    if (outputChunkBuffer_->getFilledChunk(filled) != RC_OK)
+    if (streamState_ == STREAM_STATE_ABORTING || outputChunkBuffer_->getFilledChunk(filled) != RC_OK)
         return LOG_FAILURE(logModule_, "requestAudioChunk(): no audio chunks available.");
     chunk = filled;
     return filled->setChunkState(AudioChunkImpl::CHUNK_ON_TOUR);

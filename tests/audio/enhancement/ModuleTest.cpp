@@ -334,6 +334,16 @@ TEST_F(Enhancement, AThreadThatAnAbortWaitsForIsNotMadeToWaitForTheAbort)
     EXPECT_EQ(mic->stops, 1);
 }
 
+TEST_F(Enhancement, LendsNothingDuringAnAbort)
+{
+    start(1, TestConsumer::Manual);
+    mic->push(numbered(320));
+    mic->onNextReturn = [this] { out.fetch(); };
+    EXPECT_EQ(mic->abort(), RC_OK);
+    EXPECT_FALSE(mic->onNextReturn);
+    EXPECT_THAT(out.chunks(), IsEmpty());
+}
+
 TEST_F(Enhancement, DisconnectingReturnsTheParkedChunkAndResetsTheEngine)
 {
     start(1, TestConsumer::Manual);
