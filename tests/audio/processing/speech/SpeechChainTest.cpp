@@ -143,7 +143,16 @@ TEST_F(SpeechChain, AnyAllocationMayFail)
 
     listen();
     EXPECT_EQ(out.chunks().size(), 5U);
-    failEachAllocation([&](HeapProbe&) { listen(); });
+    failEachAllocation([&](HeapProbe& heap) {
+        listen();
+        if (!heap.hasFailed())
+            return;
+
+        // The manager keeps the modules of a preparation that failed halfway, and the next one takes them over.
+        out.forget();
+        listen();
+        EXPECT_EQ(out.chunks().size(), 5U);
+    });
 }
 
 } // namespace
