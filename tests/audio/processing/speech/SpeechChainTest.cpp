@@ -124,6 +124,7 @@ TEST_F(SpeechChain, EveryChunkGoesBackWhileThreadsStartStopAbortAndDisconnect)
 
 TEST_F(SpeechChain, AnyAllocationMayFail)
 {
+    log.setLevel(common::logging::LL_NONE);
     TestProducer in("in", pcm(kRate, 10 * kChunk));
     TestConsumer out("out");
     ASSERT_EQ(configure({chain("listen", {"in", "split", "cut", "out"})}, kModules), RC_OK);
@@ -142,19 +143,16 @@ TEST_F(SpeechChain, AnyAllocationMayFail)
 
     listen();
     EXPECT_EQ(out.chunks().size(), 5U);
+    failEachAllocation([&](HeapProbe& heap) {
+        listen();
+        if (!heap.hasFailed())
+            return;
 
-    // The manager outlives each run and keeps its tables, so leaks show only at the end, to the sanitizer.
-    for (long n = 1; !HasFailure(); ++n) {
-        SCOPED_TRACE(n);
-        HeapProbe probe;
-        probe.failAllocation(n);
+        // The manager keeps the modules of a preparation that failed halfway, and the next one takes them over.
+        out.forget();
         listen();
-        bool const failed = probe.hasFailed();
-        probe.failAllocation(0);
-        listen();
-        if (!failed)
-            break;
-    }
+        EXPECT_EQ(out.chunks().size(), 5U);
+    });
 }
 
 } // namespace
