@@ -95,9 +95,10 @@ ResultCode AudioTimingMeasureImpl::announceSuccessorsAudioChunkConsumption(int s
 
 bool AudioTimingMeasureImpl::record_(int path, sIntervals sPath::*kind, long long timeStamp)
 {
-    if (path >= paths_.count())
+    sPath* const recorded = paths_.writableAt(path);
+    if (recorded == nullptr)
         return false;
-    sIntervals& intervals = paths_.getWritable(path)->*kind;
+    sIntervals& intervals = recorded->*kind;
     long long const previous = std::exchange(intervals.last, timeStamp);
     if (previous == kNoTimeStamp)
         return false;
