@@ -216,6 +216,9 @@ ResultCode AudioSegmentationModuleImpl::requestStartGeneratingData(int sourceInd
     if (checkInstanceAndSourceIndex(sourceIndex) != RC_OK)
         return RC_ERROR;
     ScopedLock const lock(processorMutex_);
+
+    // A recording begins with what is captured after its start: a lead-in held from before belongs to the last one.
+    trim_(preSpeechQueue_, 0);
     restartIfIdle_();
     return startInput_();
 }
