@@ -428,6 +428,19 @@ TEST_F(Segmentation, RefusesAStereoProducer)
     EXPECT_TRUE(log.has("only 1 channel signals supported - use a distributor"));
 }
 
+TEST_F(Segmentation, RefusesChunksShorterThanAMillisecond)
+{
+    // Without time in them, nothing would ever end the segment or trim the lead-in.
+    TestProducer const tooShort("short", pcm(48000, 47));
+    TestProducer const shortest("shortest", pcm(48000, 48));
+    ASSERT_EQ(configure({chain("refused", {"short", "cut", "out"}), chain("accepted", {"shortest", "cut", "out"})},
+                        {segmentation()}),
+              RC_OK);
+    EXPECT_NE(manager().activateScenario("refused"), RC_OK);
+    EXPECT_TRUE(log.has("announceSourceConnected(): chunks must be at least 1 ms long."));
+    EXPECT_EQ(manager().activateScenario("accepted"), RC_OK);
+}
+
 TEST_F(Segmentation, NeedsAConfigurationOfItsOwnType)
 {
     ASSERT_EQ(configure({chain("listen", {"in", "out"})}, {R"({"name": "meter", "type": "AudioSignalAnalysis"})"}),
