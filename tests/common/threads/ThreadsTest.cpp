@@ -55,7 +55,6 @@ TEST(ScopedUnlock, StopsACheckedBuildUnlessItReleasesTheMutex)
 {
     if (!ZQ_CHECKED_BUILD)
         GTEST_SKIP() << "only debug and sanitizer builds check";
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
     Mutex mutex;
     auto const unlockHeld = [&](int holds) {
         for (int hold = 0; hold < holds; ++hold)
