@@ -33,8 +33,10 @@ DebugBuffer* DebugBufferPool::takeFree(Vantrel_PAL_Socket client)
 bool DebugBufferPool::dropFilledOfOthers(Vantrel_PAL_Socket client)
 {
     bool dropped = false;
-    for (; hasFilled() && clientOf(*filled_.front()) != client; dropped = true)
+    while (hasFilled() && clientOf(*filled_.front()) != client) {
         putFree(takeFilled());
+        dropped = true;
+    }
     return dropped;
 }
 

@@ -205,13 +205,7 @@ ResultCode QveTcpDebugInterface::socketWrite(Vantrel_PAL_Socket client, void con
 ResultCode QveTcpDebugInterface::socketCloseConnection()
 {
     LogScopeBlock const trace(logModule_, "socketCloseConnection()", kTraceLifetime);
-    int error = 0;
-    {
-        ScopedLock const lock(socketMutex_);
-        if (connectionSocket_ != VANTREL_PAL_NO_SOCKET)
-            error = Vantrel_PAL_SocketClose(&connectionSocket_);
-    }
-    if (error != 0)
+    if (close_(&connectionSocket_) != 0)
         return LOG_FAILURE(logModule_, "socketCloseConnection(): Vantrel_PAL_SocketClose() failed");
     return RC_OK;
 }
@@ -227,11 +221,16 @@ bool QveTcpDebugInterface::endSession_(Vantrel_PAL_Socket client)
 
 void QveTcpDebugInterface::closeSockets_()
 {
-    ScopedLock const lock(socketMutex_);
     for (Vantrel_PAL_Socket* socket : {&connectionSocket_, &serverSocket_}) {
-        if (*socket != VANTREL_PAL_NO_SOCKET && Vantrel_PAL_SocketClose(socket) != 0)
+        if (close_(socket) != 0)
             LOG_ERROR(logModule_, "Vantrel_PAL_SocketClose() failed");
     }
+}
+
+int QveTcpDebugInterface::close_(Vantrel_PAL_Socket* socket)
+{
+    ScopedLock const lock(socketMutex_);
+    return *socket != VANTREL_PAL_NO_SOCKET ? Vantrel_PAL_SocketClose(socket) : 0;
 }
 
 Vantrel_PAL_Socket QveTcpDebugInterface::connection()

@@ -49,6 +49,9 @@ private:
     /// False when that session has ended already.
     bool endSession_(Vantrel_PAL_Socket client);
 
+    /// Closes one of our two sockets, if it is open; the system's answer.
+    int close_(Vantrel_PAL_Socket* socket);
+
     common::logging::LogModule const logModule_;
     bool socketsInitialized_ = false;
 

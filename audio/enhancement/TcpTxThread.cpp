@@ -77,13 +77,16 @@ DebugBuffer* TcpTxThread::awaitFilledBuffer_(Vantrel_PAL_Socket& client)
 
 void TcpTxThread::send_(DebugBuffer const& buffer, Vantrel_PAL_Socket client) const
 {
-    // Writing to a client that has gone ends its session, and that is reported once; a message for a session that is
-    // over fails without a word.
-    int sent = 0;
-    if (owner_.socketWrite(client, buffer.data(), buffer.count(), &sent) == RC_OK || client != VANTREL_PAL_NO_SOCKET)
+    if (client != VANTREL_PAL_NO_SOCKET) {
+        // Writing to a client that has gone ends its session, which is reported once; a message for a session that is
+        // over fails without a word.
+        int sent = 0;
+        static_cast<void>(owner_.socketWrite(client, buffer.data(), buffer.count(), &sent));
         return;
+    }
+    // Nobody was connected when the engine wrote it.
     warnOfLoss_();
-    LOG_WARNING(logModule_, "socketWrite() incomplete sent %d of %d bytes - message might be corrupted.", sent,
+    LOG_WARNING(logModule_, "socketWrite() incomplete sent %d of %d bytes - message might be corrupted.", 0,
                 buffer.count());
 }
 

@@ -225,8 +225,9 @@ private:
         if (std::this_thread::get_id() == runner_.get_id())
             return;
         std::unique_lock lock(mutex_);
-        auto const watched = std::find_if(watched_.begin(), watched_.end(),
-                                          [&](std::string const& part) { return std::strstr(text, part.c_str()); });
+        auto const watched = std::find_if(watched_.begin(), watched_.end(), [&](std::string const& part) {
+            return std::strstr(text, part.c_str()) != nullptr;
+        });
         if (watched == watched_.end())
             return;
 
