@@ -1,10 +1,10 @@
 #include "audio/stream/TimeStampMapper.h"
 
+#include "audio/stream/TimeStamps.h"
 #include "common/logging/Log.h"
 #include "common/logging/LogScopeBlock.h"
 
 #include <algorithm>
-#include <climits>
 
 /// Logs an error under the name of an operation and yields RC_ERROR.
 #define MAPPER_FAILURE(operation, ...) LOG_FAILURE(logModule_, "TimeStampMapper::" operation "(): " __VA_ARGS__)
@@ -20,11 +20,6 @@ using common::logging::LogScopeBlock;
 
 namespace {
 
-bool isTimeStamp(long long value)
-{
-    return value > 0 || value == kNoTimeStamp;
-}
-
 long long tenthsOfMillisecond(int frames, int rate)
 {
     return static_cast<long long>(frames * 1000.0 / rate * 10.0);
@@ -33,13 +28,12 @@ long long tenthsOfMillisecond(int frames, int rate)
 /// Both round half a millisecond to the later time.
 long long estimatePast(long long base, int frames, int rate)
 {
-    return base == kNoTimeStamp ? base : base - (tenthsOfMillisecond(frames, rate) + 4) / 10;
+    return moveTimeStamp(base, -((tenthsOfMillisecond(frames, rate) + 4) / 10));
 }
 
 long long estimateFuture(long long base, int frames, int rate)
 {
-    return base == kNoTimeStamp ? base
-                                : base + std::min((tenthsOfMillisecond(frames, rate) + 5) / 10, LLONG_MAX - base);
+    return moveTimeStamp(base, (tenthsOfMillisecond(frames, rate) + 5) / 10);
 }
 
 /// The lists never share their bodies, so neither of these can fail.
@@ -113,11 +107,6 @@ ResultCode TimeStampMapper::setInputTimestamp(int inputFrameCount, long long inp
         return MAPPER_FAILURE("setInputTimestamp",
                               "handed parameter inputFrameCount has to be grater than 0. Current value %d.",
                               inputFrameCount);
-    if (!isTimeStamp(inputTimeStamp))
-        return MAPPER_FAILURE(
-            "setInputTimestamp",
-            "handed parameter inputTimeStamp has to be grater than 0 or -1 if not set. Current value %lld.",
-            inputTimeStamp);
     if (makeRoom_(__func__, inputPath_, 1) != RC_OK || makeRoom_(__func__, consumptionPathInputPackages_, 1) != RC_OK)
         return RC_ERROR;
 
@@ -176,11 +165,6 @@ ResultCode TimeStampMapper::getConsumptionTimeStamps(long long consumptionTimeSt
     timeStamps.clear();
     if (checkConfigured_(__func__) != RC_OK)
         return RC_ERROR;
-    if (!isTimeStamp(consumptionTimeStamp))
-        return MAPPER_FAILURE(
-            "getConsumptionTimeStamps",
-            "handed parameter consumptionTimeStamp has to be grater than 0 or -1 if not set. Current value %lld.",
-            consumptionTimeStamp);
     if (consumptionPathInputPackages_.isEmpty() || consumptionPathUsedInputFrames_.isEmpty())
         return MAPPER_FAILURE("getConsumptionTimeStamps", NOTHING_STORED);
     if (makeRoom_(__func__, timeStamps, consumptionPathInputPackages_.count()) != RC_OK)

@@ -10,7 +10,8 @@ namespace velora::audio {
 ///
 /// Downstream, it stamps each generated package from the input frames that went into it. Upstream, it turns the
 /// consumption of a generated package into the consumption of the input packages that this completes. A package's
-/// time stamp is the time of its last frame, in milliseconds above 0, or `kNoTimeStamp`. All frames are input frames.
+/// time stamp is the time of its last frame, a reading of the platform clock, or `kNoTimeStamp`; estimates wrap with
+/// the clock. All frames are input frames.
 ///
 /// Any thread may call any operation; none calls out, except to log. All but `configure` and `signalAbort` fail until
 /// the mapper is configured. `timeStamps` is emptied and then filled, oldest package first. Once the lists have grown

@@ -82,6 +82,23 @@ TEST_F(TimeStampMapping, RoundsHalfAMillisecondToTheLaterTime)
     }
 }
 
+TEST_F(TimeStampMapping, EveryReadingOfTheClockIsATimeAndEstimatesWrapWithIt)
+{
+    constexpr long long kTurn = 1LL << 32;
+    input(320, 9);
+    EXPECT_EQ(generate(160), kTurn - 1);
+    EXPECT_EQ(generate(160), 9);
+    EXPECT_THAT(consume(kTurn - 10), IsEmpty());
+    EXPECT_THAT(consume(0), ElementsAre(0));
+
+    input(160, 0);
+    input(160, 10);
+    EXPECT_EQ(generate(240), 5);
+    EXPECT_THAT(consume(kTurn - 3), ElementsAre(kTurn - 8));
+    EXPECT_THAT(endStream(), ElementsAre(2));
+    EXPECT_THAT(log_.errors(), IsEmpty());
+}
+
 TEST_F(TimeStampMapping, AMissingTimeStampStaysMissing)
 {
     input(160, kNoTimeStamp);
@@ -162,13 +179,10 @@ TEST_F(TimeStampMapping, RejectedCallsChangeNothing)
 
     EXPECT_EQ(mapper_.configure(0), RC_ERROR);
     EXPECT_EQ(mapper_.setInputTimestamp(0, 5), RC_ERROR);
-    EXPECT_EQ(mapper_.setInputTimestamp(160, 0), RC_ERROR);
     generate(0, RC_ERROR);
     EXPECT_EQ(generate(160), 1000);
     EXPECT_EQ(mapper_.removeGeneratedPackages(-1), RC_ERROR);
-    consume(-5'000'000'000, RC_ERROR);
-    EXPECT_EQ(log_.count("has to be grater than 0"), 6);
-    EXPECT_TRUE(log_.has("or -1 if not set. Current value -5000000000."));
+    EXPECT_EQ(log_.count("has to be grater than 0"), 4);
 
     EXPECT_THAT(consume(2000), ElementsAre(2000));
     EXPECT_THAT(abortStream(), IsEmpty());
