@@ -36,6 +36,11 @@ public:
     /// Records a package that was generated without using up any input; it has the time of the package before it.
     ResultCode getTimeStampForDataWithoutInput(long long& timeStamp);
 
+    /// Records a package that was generated from the oldest unused input frames, but that no consumer will see. Its
+    /// input is reported in order all the same: at its own time when no package before it waits for its consumption,
+    /// otherwise along with the package before it. `timeStamps` gets what is reported at once.
+    ResultCode writeOffGeneratedData(int usedInputFrames, Array<long long>& timeStamps);
+
     /// The oldest generated package has been consumed: yields a time for each input package that it completes.
     ResultCode getConsumptionTimeStamps(long long consumptionTimeStamp, Array<long long>& timeStamps);
 
@@ -60,6 +65,7 @@ private:
     {
         int frames;
         bool endOfStream;
+        bool writtenOff = false; ///< of a generated package: no consumer will report it
     };
 
     ResultCode checkConfigured_(char const* operation) const ZQ_REQUIRES(mutex_);
@@ -68,11 +74,15 @@ private:
     template <class T>
     ResultCode makeRoom_(char const* operation, Array<T>& list, int count) const;
 
-    ResultCode recordGenerated_(int usedInputFrames, long long& timeStamp) ZQ_REQUIRES(mutex_);
+    ResultCode recordGenerated_(char const* operation, int usedInputFrames, long long& timeStamp) ZQ_REQUIRES(mutex_);
     void clear_() ZQ_REQUIRES(mutex_);
 
+    /// The oldest generated package is consumed, and with it the written-off packages that follow it.
+    ResultCode consumeOldest_(char const* operation, long long consumptionTimeStamp, Array<long long>& timeStamps)
+        ZQ_REQUIRES(mutex_);
+
     /// Both take frames off `consumptionPathInputPackages_` and return how many of them it did not hold.
-    int consumeOldestFrames_(int frames, Array<long long>& timeStamps) ZQ_REQUIRES(mutex_);
+    int consumeOldestFrames_(sConsumptionPath const& generated, Array<long long>& timeStamps) ZQ_REQUIRES(mutex_);
     int dropNewestFrames_(int frames) ZQ_REQUIRES(mutex_);
 
     ResultCode flagUnusedInput_() ZQ_REQUIRES(mutex_);
@@ -89,7 +99,8 @@ private:
     /// Input packages, with the frames that are not consumed yet; flagged when no generated package will complete it.
     Array<sConsumptionPath> consumptionPathInputPackages_ ZQ_GUARDED_BY(mutex_);
 
-    /// Generated packages that are not consumed yet, with the frames they used; the last of a stream is flagged.
+    /// Generated packages that are not consumed yet, with the frames they used; the last of a stream is flagged. The
+    /// oldest is never written off.
     Array<sConsumptionPath> consumptionPathUsedInputFrames_ ZQ_GUARDED_BY(mutex_);
 };
 
