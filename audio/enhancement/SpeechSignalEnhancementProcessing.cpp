@@ -232,6 +232,16 @@ bool SpeechSignalEnhancementModuleImpl::hasInputEnded_() const
 void SpeechSignalEnhancementModuleImpl::endStream_()
 {
     processingState_ = PS_IDLE;
+
+    // The staged samples make no frame, and the next stream drops them. Their input is reported with the last frame,
+    // or now if that has been consumed, and not with a frame of another stream.
+    assembler_.clear();
+    droppedSamples_ = 0;
+    if (timeStampMapper_->signalEndOfStream(mappedTimeStamps_) != RC_OK ||
+        queueConsumptions_(IAudioSource::CT_CONSUMED) != RC_OK)
+        LOG_ERROR(logModule_, "%s(): TimeStampMapper::signalEndOfStream() failed. resuming.", kPass);
+    reportConsumptions_();
+
     common::ScopedUnlock const unlock(processorMutex_);
     if (downstream_().requestIsConnected())
         downstream_().announceSourceClosed();

@@ -271,6 +271,20 @@ TEST_F(Enhancement, AFailedFrameIsReportedInTurnToAConsumerThatHoldsItsChunks)
     EXPECT_EQ(mic->outstanding(), 0);
 }
 
+TEST_F(Enhancement, TheEndOfAStreamReportsTheInputThatMakesNoFrameWithTheLastFrame)
+{
+    start(2, TestConsumer::Holding);
+    for (long long const stamp : {1006, 1013, 1019})
+        mic->push(numbered(100), stamp);
+    mic->close();
+    EXPECT_EQ(out.closes, 1);
+    EXPECT_THAT(mic->consumptions(), IsEmpty());
+
+    out.giveBack(2000);
+    EXPECT_EQ(mic->consumptions(), (std::vector<sConsumption>{{1996}, {2003}, {2006}}));
+    EXPECT_THAT(log.errors(), IsEmpty());
+}
+
 TEST_F(Enhancement, AdaptsWithoutAConsumerAndKeepsTheInputRunning)
 {
     out.pace = TestConsumer::Manual;

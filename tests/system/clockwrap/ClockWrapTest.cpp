@@ -44,7 +44,7 @@ struct sRoute
     std::vector<std::pair<std::string, std::string>> paths; ///< from "mic" to "out"
     AudioFormat input;
     int outputRate;
-    long long slack; ///< ms by which a report may stray from its package's play-out, for filters that look ahead
+    long long slack; ///< ms by which a report may stray from its package's play-out: rounding, and a filter's delay
 };
 
 void PrintTo(sRoute const& route, std::ostream* out)
@@ -65,9 +65,9 @@ std::vector<sRoute> routes()
         {"enhancement",
          {module("sse", "SpeechSignalEnhancement", R"("bsd_file": "engine.json")")},
          {{"mic", "sse"}, {"sse", "out"}},
-         pcm(16000, 320),
+         pcm(16000, 100),
          16000,
-         0},
+         1},
         {"reference channel",
          {module("ref", "AudioRefChannelModule", kTwoPaths)},
          {{"mic", "ref:mic"}, {"ref:mic", "out"}},
