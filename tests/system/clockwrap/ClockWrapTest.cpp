@@ -44,7 +44,7 @@ struct sRoute
     std::vector<std::pair<std::string, std::string>> paths; ///< from "mic" to "out"
     AudioFormat input;
     int outputRate;
-    long long slack; ///< ms by which a report may stray from its package's play-out: rounding, and a filter's delay
+    long long slack; ///< ms by which a report may stray from its package's play-out, where stamps are estimated
 };
 
 void PrintTo(sRoute const& route, std::ostream* out)
@@ -61,7 +61,7 @@ std::vector<sRoute> routes()
          {{"mic", "src"}, {"src", "out"}},
          pcm(16000, 160),
          8000,
-         20},
+         1},
         {"enhancement",
          {module("sse", "SpeechSignalEnhancement", R"("bsd_file": "engine.json")")},
          {{"mic", "sse"}, {"sse", "out"}},
