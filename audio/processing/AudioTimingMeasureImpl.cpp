@@ -2,6 +2,7 @@
 
 #include "audio/config/IAudioTimingMeasureConfig.h"
 #include "audio/framework/ManagerAccess.h"
+#include "audio/stream/TimeStamps.h"
 #include "common/logging/Log.h"
 
 namespace velora::audio {
@@ -107,7 +108,7 @@ bool AudioTimingMeasureImpl::record_(int path, sIntervals sPath::*kind, long lon
     Array<int>& list = intervals.list;
     if (list.count() == list.capacity())
         list.reserve(2 * list.count());
-    list.append(static_cast<int>(timeStamp - previous));
+    list.append(static_cast<int>(timeStampDistance(timeStamp, previous)));
     if (!list.isValid())
         LOG_ERROR(logModule_, "out of memory, an interval of path %i is missing from the log_file", path);
     list.setValid();
