@@ -36,17 +36,17 @@ long long estimateFuture(long long base, int frames, int rate)
     return moveTimeStamp(base, (tenthsOfMillisecond(frames, rate) + 5) / 10);
 }
 
-/// The lists never share their bodies, so neither of these can fail.
+/// The lists never share their bodies, so these are null only for an empty list.
 template <class T>
-T& oldest(Array<T>& list)
+T* oldest(Array<T>& list)
 {
-    return *list.getWritable(0);
+    return list.writableAt(0);
 }
 
 template <class T>
-T& newest(Array<T>& list)
+T* newest(Array<T>& list)
 {
-    return *list.getWritable(list.count() - 1);
+    return list.writableAt(list.count() - 1);
 }
 
 template <class T>
@@ -154,8 +154,8 @@ ResultCode TimeStampMapper::writeOffGeneratedData(int usedInputFrames, Array<lon
     long long timeStamp = kNoTimeStamp;
     if (recordGenerated_(__func__, usedInputFrames, timeStamp) != RC_OK)
         return RC_ERROR;
-    if (waits) {
-        newest(consumptionPathUsedInputFrames_).writtenOff = true;
+    if (auto* const waiting = waits ? newest(consumptionPathUsedInputFrames_) : nullptr) {
+        waiting->writtenOff = true;
         return RC_OK;
     }
     return consumeOldest_(__func__, timeStamp, timeStamps);
@@ -172,15 +172,15 @@ ResultCode TimeStampMapper::recordGenerated_(char const* operation, int usedInpu
     int pending = usedInputFrames;
     while (!inputPath_.isEmpty() && inputPath_[0].frames < pending)
         pending -= popOldest(inputPath_).frames;
-    if (inputPath_.isEmpty())
+    sInputPath* const input = oldest(inputPath_);
+    if (input == nullptr)
         return MAPPER_FAILURE("%s",
                               "plausibility check failed. pendingUsedInputFrames has to be zero. current value %d.",
                               operation, pending);
 
-    sInputPath& input = oldest(inputPath_);
-    input.frames -= pending;
-    timeStamp = estimatePast(input.timeStamp, input.frames, inputSampleRate_);
-    if (input.frames == 0)
+    input->frames -= pending;
+    timeStamp = estimatePast(input->timeStamp, input->frames, inputSampleRate_);
+    if (input->frames == 0)
         popOldest(inputPath_);
     return RC_OK;
 }
@@ -234,7 +234,7 @@ ResultCode TimeStampMapper::removeGeneratedPackages(int packageCount)
     int missing = 0;
     for (int package = 0; package < packageCount; ++package) {
         int frames = 0;
-        while (newest(generated).writtenOff)
+        for (auto const* last = newest(generated); last != nullptr && last->writtenOff; last = newest(generated))
             frames += generated.popLast().frames;
         missing = dropNewestFrames_(frames + generated.popLast().frames);
     }
@@ -255,8 +255,8 @@ ResultCode TimeStampMapper::signalEndOfStream(Array<long long>& timeStamps)
                               "plausibility check failed. Not enough data stored to consider all input packages. "
                               "Still pending %d, expected 0.",
                               inputPath_.count());
-    if (!consumptionPathUsedInputFrames_.isEmpty()) {
-        newest(consumptionPathUsedInputFrames_).endOfStream = true;
+    if (auto* const last = newest(consumptionPathUsedInputFrames_)) {
+        last->endOfStream = true;
         return flagged;
     }
     if (consumptionPathInputPackages_.isEmpty())
@@ -324,20 +324,22 @@ int TimeStampMapper::consumeOldestFrames_(sConsumptionPath const& generated, Arr
         frames -= popOldest(packages).frames;
         timeStamps.append(estimatePast(lastConsumptionTimeStamp_, generated.writtenOff ? 0 : frames, inputSampleRate_));
     }
-    if (packages.isEmpty())
+    auto* const first = oldest(packages);
+    if (first == nullptr)
         return frames;
-    oldest(packages).frames -= frames;
+    first->frames -= frames;
     return 0;
 }
 
 int TimeStampMapper::dropNewestFrames_(int frames)
 {
     Array<sConsumptionPath>& packages = consumptionPathInputPackages_;
-    while (!packages.isEmpty() && newest(packages).frames <= frames)
+    for (auto const* last = newest(packages); last != nullptr && last->frames <= frames; last = newest(packages))
         frames -= packages.popLast().frames;
-    if (packages.isEmpty())
+    auto* const last = newest(packages);
+    if (last == nullptr)
         return frames;
-    newest(packages).frames -= frames;
+    last->frames -= frames;
     return 0;
 }
 
@@ -346,9 +348,11 @@ ResultCode TimeStampMapper::flagUnusedInput_()
 {
     ResultCode result = RC_OK;
     for (int index = consumptionPathInputPackages_.count() - 1; index >= 0 && !inputPath_.isEmpty(); --index) {
-        sConsumptionPath& package = *consumptionPathInputPackages_.getWritable(index);
-        package.endOfStream = true;
-        if (package.frames < inputPath_.popLast().frames)
+        sConsumptionPath* const package = consumptionPathInputPackages_.writableAt(index);
+        if (package == nullptr)
+            break;
+        package->endOfStream = true;
+        if (package->frames < inputPath_.popLast().frames)
             result = MAPPER_FAILURE("signalEndOfStream",
                                     "plausibility check failed. consumptionPathInputPackages_ frame count should "
                                     "never be smaller than inputPath_ frame count");
