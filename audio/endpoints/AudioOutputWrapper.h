@@ -42,8 +42,9 @@ private:
     {
         WS_WAIT_FOR_START_BURST,
         WS_READY,
-        WS_WRITING, ///< `writerThreadId_` is in the write loop
-        WS_ABORTING ///< outlasts the abort, until chunks are announced again
+        WS_WRITING,   ///< `writerThreadId_` is in the write loop
+        WS_ABORTING,  ///< outlasts the abort, until chunks are announced again
+        WS_DISCARDING ///< the output has refused a write: the rest of the stream goes back unplayed
     };
 
     /// A chunk on its way back to the source.
@@ -78,6 +79,8 @@ private:
     bool mayWrite_(bool onCallersThread) const ZQ_REQUIRES(consumerMutex_);
     ResultCode fillOutput_(bool onCallersThread) ZQ_REQUIRES(consumerMutex_);
     ResultCode writeChunk_() ZQ_REQUIRES(consumerMutex_);
+    void endRefusedStream_(IAudioChunk const* refused) ZQ_REQUIRES(consumerMutex_);
+    ResultCode discardRest_() ZQ_REQUIRES(consumerMutex_);
     eWriteState endStreamIfOver_() ZQ_REQUIRES(consumerMutex_);
     int chunksToStart_() ZQ_REQUIRES(consumerMutex_);
     template <class Call>

@@ -59,6 +59,8 @@ void PlaybackStream::advance()
         result = finishPlayed_();
     if (result >= 0)
         result = padLastPeriod_();
+    if (result == -ESTRPIPE)
+        result = resume_();
 
     if (isInterruption(result)) {
         // The device ran dry, as it does after every stream: all that it had was played.
@@ -131,6 +133,20 @@ long PlaybackStream::finishPlayed_()
     framesPlayed_ = framesWritten_ - delay;
     while (finished_ < handedOver_ && entry_(finished_).end <= framesPlayed_)
         ++finished_;
+    return 0;
+}
+
+/// After a suspend the device may go on where it was. If it cannot, it has lost what it held, which is played again.
+long PlaybackStream::resume_()
+{
+    int const result = snd_pcm_resume(pcm_.handle());
+    if (result == -EAGAIN)
+        return 0; // not awake yet; the next write finds it suspended still
+    if (result < 0) {
+        stopped_ = true;
+        handedOver_ = finished_;
+        framesOfNext_ = 0;
+    }
     return 0;
 }
 

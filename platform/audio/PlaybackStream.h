@@ -54,6 +54,7 @@ private:
 
     long feed_();
     long finishPlayed_();
+    long resume_();
     long padLastPeriod_();
     long write_(std::size_t frames);
     void interleave_(sPackage const& package, std::size_t frames);
