@@ -75,6 +75,8 @@ private:
     bool checkUsable_(DeviceOperation const& operation) const ZQ_REQUIRES(mutex_);
     bool allBuffersFree_() const ZQ_REQUIRES(mutex_) { return freeBuffers_ == settings_.bufferCount; }
     bool checkAllReported_(DeviceOperation const& operation) const ZQ_REQUIRES(mutex_);
+    bool writeToDevice_(Array<short> const& samples) ZQ_REQUIRES(mutex_);
+    bool writesAfterReopening_(DeviceOperation const& operation, Array<short> const& samples) ZQ_REQUIRES(mutex_);
     ResultCode callUnlocked_(ResultCode (PalAudioOutputAdapter::*call)()) ZQ_REQUIRES(mutex_);
     void announceUnreported_(DeviceOperation const& operation) ZQ_REQUIRES(mutex_);
 

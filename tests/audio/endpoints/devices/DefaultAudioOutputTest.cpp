@@ -196,6 +196,23 @@ TEST_F(RefusingDevice, EndsTheStreamAndTheNextStreamOpensTheDeviceAnewAlsoWhenIt
     refuseMidStreamAndComeBack(kOpenForEachPlayback);
 }
 
+TEST_F(RefusingDevice, ThatWasLostBetweenTwoStreamsIsOpenedAnewForTheNext)
+{
+    ASSERT_EQ(activate(), RC_OK);
+    push(1);
+    producer.close();
+    EXPECT_TRUE(speaker.play());
+
+    speaker.fail("Write");
+    speaker.during("Open", [&] { speaker.fail("Write", false); });
+    push(2);
+    producer.close();
+    EXPECT_TRUE(speaker.play() && speaker.play());
+    EXPECT_EQ(producer.consumptions(), std::vector<sConsumption>(3, {1000}));
+    EXPECT_EQ(speaker.calls(), "Open Write EndOfStream Write Abort Close Open Write Write EndOfStream");
+    EXPECT_THAT(log.errors(), IsEmpty());
+}
+
 TEST_F(DeviceOutput, IsOpenFromTheFirstWriteUntilTheStreamIsPlayedOutOrAborted)
 {
     ASSERT_EQ(activate(kOpenForEachPlayback), RC_OK);
