@@ -193,18 +193,15 @@ ResultCode AudioOutputWrapper::requestAbortProcessing(int sinkIndex)
     return rc;
 }
 
-/// A refused write may mean a lost device. What the output holds goes back as in an abort, and the refused chunk last,
-/// all unplayed; the rest of the stream follows them, and the next stream finds the output as after an abort.
-void AudioOutputWrapper::endRefusedStream_(IAudioChunk const* refused)
+/// A refused write may mean a lost device. What the output holds goes back as in an abort, unplayed, and so does the
+/// rest of the stream; the next stream finds the output as after an abort.
+void AudioOutputWrapper::endRefusedStream_()
 {
     char const* const operation = "requestChunksAndWrite";
-    // The output never had it, so its return is no sign of a malfunction.
-    outstanding_.remove(refused);
     beginAbort_();
     abortOutput_(operation);
     logRawAudioEnd(logModule_);
     handBackLeftovers_(operation);
-    handBack_({refused, Vantrel_PAL_getCurrentTime(), IAudioSource::CT_ABORTED}, operation);
     writeState_ = WS_DISCARDING;
     endAbort_();
 

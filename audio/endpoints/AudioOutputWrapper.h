@@ -16,6 +16,8 @@ namespace velora::audio {
 /// The thread that brings chunks or makes room does the writing, one thread at a time. A worker thread takes that
 /// over for good if so configured, or once the output announces from inside a call that the wrapper made.
 /// No announcement ever waits: what cannot be done at once is left to the thread that is in the way, or to the worker.
+///
+/// A write that the output refuses ends the stream as an abort does, and the rest of that stream goes back unplayed.
 class AudioOutputWrapper final : public GenericAudioConsumerImpl, private common::Thread
 {
 public:
@@ -79,7 +81,7 @@ private:
     bool mayWrite_(bool onCallersThread) const ZQ_REQUIRES(consumerMutex_);
     ResultCode fillOutput_(bool onCallersThread) ZQ_REQUIRES(consumerMutex_);
     ResultCode writeChunk_() ZQ_REQUIRES(consumerMutex_);
-    void endRefusedStream_(IAudioChunk const* refused) ZQ_REQUIRES(consumerMutex_);
+    void endRefusedStream_() ZQ_REQUIRES(consumerMutex_);
     ResultCode discardRest_() ZQ_REQUIRES(consumerMutex_);
     eWriteState endStreamIfOver_() ZQ_REQUIRES(consumerMutex_);
     int chunksToStart_() ZQ_REQUIRES(consumerMutex_);

@@ -236,9 +236,13 @@ ResultCode AudioOutputWrapper::writeChunk_()
     if (callOutput_(writeAndLetGo) == RC_OK)
         return RC_OK;
     LOG_ERROR(logModule_, "requestChunksAndWrite(): handing data to customer failed.");
-    // Unless an abort has taken over meanwhile.
+
+    // The output never had it, so its return is no sign of a malfunction, whoever ends the stream. Among the chunks
+    // that go back unplayed the order does not matter.
+    outstanding_.remove(chunk);
+    handBack_({chunk, Vantrel_PAL_getCurrentTime(), IAudioSource::CT_ABORTED}, "requestChunksAndWrite");
     if (isWriter_())
-        endRefusedStream_(chunk);
+        endRefusedStream_();
     return RC_ERROR;
 }
 

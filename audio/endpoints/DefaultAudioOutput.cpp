@@ -65,12 +65,12 @@ DefaultAudioOutput::~DefaultAudioOutput()
 /// From here on no write opens the device.
 void DefaultAudioOutput::stopCloseThread_(DeviceOperation const& operation)
 {
-    if (!isStarted())
-        return;
     {
         ScopedLock const lock(mutex_);
         opensOnWrite_ = false;
     }
+    if (!isStarted())
+        return;
     closeSemaphore_.signal();
     operation.check(join(), "join() to internal close thread");
 }

@@ -213,6 +213,38 @@ TEST_F(RefusingDevice, ThatWasLostBetweenTwoStreamsIsOpenedAnewForTheNext)
     EXPECT_THAT(log.errors(), IsEmpty());
 }
 
+TEST_F(RefusingDevice, RacesWithReportsAbortsAndDisconnectionsAndLosesNoChunk)
+{
+    ASSERT_EQ(activate(kOpenForEachPlayback), RC_OK);
+    std::atomic<bool> done{false};
+    std::thread device([&] {
+        while (!done) {
+            if (!speaker.play())
+                std::this_thread::yield();
+            clock.advance(1);
+        }
+    });
+    for (int round = 0; round < 150; ++round) {
+        speaker.fail("Write", round % 3 == 1);
+        push(1 + round % 4);
+        if (round % 5 == 0)
+            producer.abort();
+        else
+            producer.close();
+        if (round % 7 == 0) {
+            EXPECT_EQ(manager().deActivateScenario("s"), RC_OK);
+            EXPECT_EQ(manager().activateScenario("s"), RC_OK);
+        }
+    }
+    done = true;
+    device.join();
+
+    EXPECT_EQ(manager().deActivateScenario("s"), RC_OK);
+    EXPECT_EQ(producer.outstanding(), 0);
+    for (char const* complaint : {"buffers available", "obsolete", "pending chunks"})
+        EXPECT_EQ(log.count(complaint), 0) << complaint;
+}
+
 TEST_F(DeviceOutput, IsOpenFromTheFirstWriteUntilTheStreamIsPlayedOutOrAborted)
 {
     ASSERT_EQ(activate(kOpenForEachPlayback), RC_OK);

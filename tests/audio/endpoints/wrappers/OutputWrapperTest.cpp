@@ -354,6 +354,17 @@ TEST_F(OutputWrapper, ARefusedWriteEndsTheStreamWithOneErrorAndTheNextStreamPlay
     EXPECT_EQ(prompt.outstanding(), 0);
 }
 
+TEST_F(OutputWrapper, ADisconnectionAfterARefusedWriteDoesNotAbortAgain)
+{
+    connect(2);
+    speaker->setResult("write", RC_ERROR);
+    push(2);
+    EXPECT_EQ(deactivate(), RC_OK);
+    EXPECT_THAT(speaker->calls(), ElementsAre("open", "abort", "close"));
+    EXPECT_EQ(prompt.outstanding(), 0);
+    EXPECT_EQ(prompt.consumptions(), std::vector(2, aborted(5000)));
+}
+
 TEST_F(OutputWrapper, WithoutAStartBurstEachStreamEndsOnce)
 {
     log.setLevel(LL_INFO);
