@@ -26,11 +26,10 @@ ResultCode DefaultAudioOutput::close()
     DeviceTrace trace(device_, __func__);
     ScopedLock const lock(mutex_);
     // The chunks go back to their producer after this call, so the device cannot be left to play them out.
-    bool const allAnnounced = allBuffersFree_() && announcerId_ == 0;
-    if (settings_.openCloseForEachStream && allAnnounced)
-        return trace.finish(RC_OK);
     if (!settings_.openCloseForEachStream)
         opensOnWrite_ = false;
+    else if (allBuffersFree_() && announcerId_ == 0)
+        return trace.finish(RC_OK);
     return trace.finish(closeAudioDevice_());
 }
 
