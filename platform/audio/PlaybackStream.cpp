@@ -48,6 +48,8 @@ Error PlaybackStream::markEnd()
 /// finish them unplayed, before it shows. One that has run dry is prepared here, which is where a lost one fails.
 void PlaybackStream::checkDevice_()
 {
+    if (failure_ != VANTREL_PAL_AUDIO_OK)
+        return;
     long result = snd_pcm_avail_update(pcm_.handle());
     if (result == -ESTRPIPE)
         result = resume_();
@@ -55,7 +57,7 @@ void PlaybackStream::checkDevice_()
         stopped_ = true;
     if (stopped_)
         result = prepare_();
-    if (result < 0 && failure_ == VANTREL_PAL_AUDIO_OK)
+    if (result < 0)
         failure_ = errorOf(result);
 }
 

@@ -15,6 +15,9 @@ std::atomic<int> gNextError{0};
 /// How often the layer has tried to wake a suspended device, which these devices never are.
 std::atomic<int> gResumes{0};
 
+/// What the next look at the device's room answers in place of the device, if not 0.
+std::atomic<int> gNextAvailError{0};
+
 /// The most frames that one read or write moves.
 std::atomic<snd_pcm_uframes_t> gMaxFrames{0};
 
@@ -30,6 +33,12 @@ snd_pcm_sframes_t snd_pcm_writei(snd_pcm_t* pcm, void const* buffer, snd_pcm_ufr
 {
     int const error = gNextError.exchange(0);
     return error != 0 ? error : ORIGINAL(snd_pcm_writei)(pcm, buffer, std::min(frames, gMaxFrames.load()));
+}
+
+snd_pcm_sframes_t snd_pcm_avail_update(snd_pcm_t* pcm)
+{
+    int const error = gNextAvailError.exchange(0);
+    return error != 0 ? error : ORIGINAL(snd_pcm_avail_update)(pcm);
 }
 
 int snd_pcm_resume(snd_pcm_t* /*pcm*/)
@@ -56,6 +65,7 @@ protected:
         setenv("ALSA_CONFIG_PATH", folder.write("alsa.conf", configuration).c_str(), 1);
         gNextError = 0;
         gResumes = 0;
+        gNextAvailError = 0;
         gMaxFrames = 100; // not a divisor of the package
     }
 
@@ -169,6 +179,18 @@ TEST_F(PlatformAudio, ALostPlaybackDeviceReturnsItsPackagesAndRefusesMore)
     EXPECT_EQ(player.write(numbered(kPackage)), -ENODEV);
     EXPECT_EQ(Vantrel_PAL_AudioOut_EndOfStream(player.handle), -ENODEV);
     EXPECT_EQ(Vantrel_PAL_AudioOut_Abort(player.handle), kOk);
+    EXPECT_EQ(Vantrel_PAL_AudioOut_Close(&player.handle), kOk);
+}
+
+TEST_F(PlatformAudio, ADeviceLostBetweenTwoStreamsRefusesTheFirstPackageOfTheNext)
+{
+    ASSERT_EQ(player.open("null"), kOk);
+    ASSERT_EQ(player.write(numbered(kPackage)), kOk);
+    ASSERT_TRUE(player.waitUntilPlayed());
+    gNextAvailError = -ENODEV;
+    EXPECT_EQ(player.write(numbered(kPackage)), -ENODEV);
+    EXPECT_EQ(player.write(numbered(kPackage)), -ENODEV);
+    EXPECT_EQ(player.played, 1);
     EXPECT_EQ(Vantrel_PAL_AudioOut_Close(&player.handle), kOk);
 }
 
