@@ -7,18 +7,21 @@
 #include <speex/speex_preprocess.h>
 
 #include <algorithm>
-#include <ctime>
 #include <memory>
 #include <stdexcept>
+#include <sys/resource.h>
 
 namespace velora::bench {
 namespace {
 
 double threadCpuSeconds()
 {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    auto const seconds = [](timeval const& time) {
+        return static_cast<double>(time.tv_sec) + 1e-6 * static_cast<double>(time.tv_usec);
+    };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
 void requireSameShape(sSound const& microphone, sSound const& reference, int rate)
