@@ -9,10 +9,7 @@
 #include <fstream>
 #include <memory>
 #include <numeric>
-#include <spawn.h>
 #include <stdexcept>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace velora::bench {
 namespace {
@@ -51,7 +48,7 @@ double toDb(double meanSquare)
 
 } // namespace
 
-sSound readWav(std::filesystem::path const& file)
+sSound readSound(std::filesystem::path const& file)
 {
     std::ifstream stream(file, std::ios::binary);
     sWavHeader header;
@@ -65,7 +62,7 @@ sSound readWav(std::filesystem::path const& file)
     return sound;
 }
 
-void writeWav(std::filesystem::path const& file, sSound const& sound)
+void writeSound(std::filesystem::path const& file, sSound const& sound)
 {
     sWavHeader header;
     header.rate = sound.rate;
@@ -77,18 +74,6 @@ void writeWav(std::filesystem::path const& file, sSound const& sound)
     stream.write(reinterpret_cast<char const*>(&header), sizeof header);
     if (!stream.write(reinterpret_cast<char const*>(sound.samples.data()), header.dataSize).flush())
         throw std::runtime_error("cannot write " + file.string());
-}
-
-sSound synthesize(std::string const& text, std::string const& voice, std::filesystem::path const& file)
-{
-    std::array const command{"espeak-ng", "-m",         "-v",         voice.c_str(),
-                             "-w",        file.c_str(), text.c_str(), static_cast<char const*>(nullptr)};
-    pid_t child = 0;
-    int status = 0;
-    if (posix_spawnp(&child, command[0], nullptr, nullptr, const_cast<char* const*>(command.data()), environ) != 0 ||
-        waitpid(child, &status, 0) != child || status != 0)
-        throw std::runtime_error("cannot run espeak-ng");
-    return readWav(file);
 }
 
 sSound resample(sSound const& sound, int rate)

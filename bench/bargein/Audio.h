@@ -1,28 +1,18 @@
 // Mono 16-bit sound in memory, and what the barge-in benchmark does with it.
 #pragma once
 
+#include "examples/dialogue/Sound.h"
+
 #include <filesystem>
-#include <string>
-#include <vector>
 
 namespace velora::bench {
 
-using Samples = std::vector<short>;
+using dialogue::Samples;
+using dialogue::sSound;
 
-struct sSound
-{
-    int rate = 0;
-    Samples samples;
-
-    double seconds() const { return static_cast<double>(samples.size()) / rate; }
-};
-
-/// Reads a mono file with the plain header; throws when it is missing or of another kind.
-sSound readWav(std::filesystem::path const& file);
-void writeWav(std::filesystem::path const& file, sSound const& sound);
-
-/// Has espeak-ng speak `text` into `file`, and reads it back.
-sSound synthesize(std::string const& text, std::string const& voice, std::filesystem::path const& file);
+/// Reads a mono file with the plain header at any rate; throws when it is missing or of another kind.
+sSound readSound(std::filesystem::path const& file);
+void writeSound(std::filesystem::path const& file, sSound const& sound);
 
 /// The same sound at another rate, as long as it lasts (the filter's delay is taken out).
 sSound resample(sSound const& sound, int rate);
