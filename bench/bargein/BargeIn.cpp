@@ -569,7 +569,7 @@ Figures measureUserSilent(sMaterial const& stuff, std::string const& name, sCond
 
 Figures measurePromptSilent(sMaterial const& stuff, std::string const& name)
 {
-    sTurn const turn = runTurn(stuff, Room::smallRoom(), sUserPart{Room::eCue::Now, 0.5}, nullptr, 0);
+    sTurn const turn = runTurn(stuff, Room::smallRoom(), sUserPart{Room::eCue::CaptureBegins, 0.5}, nullptr, 0);
     sTracks const tracks = tracksOf(turn.capture);
     sCancelled const speex = cancelWithSpeex(stuff.shape, tracks.microphone, tracks.reference);
     std::vector<int> const errors =

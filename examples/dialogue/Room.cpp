@@ -61,7 +61,7 @@ void Room::cueUser(sSound const& speech, eCue cue, Seconds delay)
     toSay_.assign(static_cast<std::size_t>(delay.count() * kRate), 0);
     for (short const sample : speech.samples)
         toSay_.push_back(toSample(kUserGain * sample));
-    awaitedCue_ = cue == eCue::Now ? std::nullopt : std::optional(cue);
+    awaitedCue_ = cue;
 }
 
 bool Room::userIsDone() const
@@ -87,6 +87,8 @@ ResultCode Room::startCapture()
 {
     std::lock_guard const lock(mutex_);
     capturing_ = true;
+    if (awaitedCue_ == eCue::CaptureBegins)
+        awaitedCue_.reset();
     toRead_.clear();
     lastCapture_ = {{kRate, {}}, {kRate, {}}, {kRate, {}}, {kRate, {}}};
     return RC_OK;

@@ -33,7 +33,7 @@ class Room final : private velora::audio::IAudioInput, private velora::audio::IA
 public:
     enum class eCue
     {
-        Now,
+        CaptureBegins,
         PromptBegins,
         PromptEnds
     };
