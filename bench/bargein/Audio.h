@@ -1,23 +1,14 @@
 // Mono 16-bit sound in memory, and what the barge-in benchmark does with it.
 #pragma once
 
-#include "examples/dialogue/Sound.h"
-
-#include <filesystem>
+#include "bench/WavFiles.h"
 
 namespace velora::bench {
-
-using dialogue::Samples;
-using dialogue::sSound;
-
-/// Reads a mono file with the plain header at any rate; throws when it is missing or of another kind.
-sSound readSound(std::filesystem::path const& file);
-void writeSound(std::filesystem::path const& file, sSound const& sound);
 
 /// The same sound at another rate, as long as it lasts (the filter's delay is taken out).
 sSound resample(sSound const& sound, int rate);
 
-/// `sound` × `gain`, clipped.
+/// `samples` × `gain`, clipped.
 Samples scaled(Samples samples, double gain);
 
 /// The level of the part from `from` to `to` seconds (to the end when `to` is negative), in dB of full scale.

@@ -720,16 +720,14 @@ void printBargeInTables()
     std::printf("\nBarge-in: word errors in %d words, and what goes with them",
                 wordCount(gMaterial->speech.transcript));
     std::printf("%s\n\n", gRuns.begin()->second.size() > 1 ? " (mean of the runs, and their range)" : "");
-    std::vector<std::string> cells;
-    for (sColumn const& column : columns)
-        cells.push_back(column.title);
+    std::vector<std::string> cells(columns.size());
+    std::transform(columns.begin(), columns.end(), cells.begin(), [](sColumn const& column) { return column.title; });
     printRow("", cells);
     printRow("---", std::vector<std::string>(columns.size(), "---"));
     for (sRow const& row : rows) {
-        cells.clear();
-        for (sColumn const& column : columns)
-            cells.push_back(
-                cell(row.benchmark == nullptr ? "promptSilent" : column.*row.benchmark, row.counter, row.decimals));
+        std::transform(columns.begin(), columns.end(), cells.begin(), [&row](sColumn const& column) {
+            return cell(row.benchmark == nullptr ? "promptSilent" : column.*row.benchmark, row.counter, row.decimals);
+        });
         if (std::any_of(cells.begin(), cells.end(), [](std::string const& text) { return !text.empty(); }))
             printRow(row.title, cells);
     }
