@@ -75,7 +75,7 @@ public:
     /// The level of each channel over `windowLength` frames from frame `offset` on; empty without data or channels.
     /// Each square is divided by the window's length before it is added, so very quiet signals read low.
     ///
-    /// Refused, with a logged error, is a window that is empty, starts at the last frame or ends beyond it. The
+    /// Refused, with a logged error, is a window that is empty or ends beyond the last frame. The
     /// second form allocates its result and marks a failure by an invalid array.
     static ResultCode getRMS(LogModule const& log, Array<short> const& data, int channels, int windowLength,
                              unsigned int offset, Array<int>& levels);

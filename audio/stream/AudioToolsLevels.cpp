@@ -49,7 +49,9 @@ std::uint32_t sumOfShares(short const* samples, int count, int stride, Divider c
 
 bool isWindowUsable(int frames, int length, unsigned int offset)
 {
-    return length > 0 && std::int64_t{offset} < frames - 1 && std::int64_t{offset} + length <= frames;
+    // A window of the last frame alone is inside the block: the level analysis meets one whenever an interval ends
+    // one frame before a chunk does.
+    return length > 0 && std::int64_t{offset} + length <= frames;
 }
 
 } // namespace

@@ -207,6 +207,7 @@ TEST(AudioTools, LevelsNeedDataAndAWindowInsideIt)
     Array<short> const data = toArray(concat(Samples(160, 1600), Samples(160, -320)));
     EXPECT_THAT(AudioTools::getRMS(kLog, data, 2, AudioTools::kWholeBlock, 0), ElementsAre(1600, 320));
     EXPECT_THAT(AudioTools::getRMS(kLog, data, 2, 100, 60), ElementsAre(1600, 320));
+    EXPECT_THAT(AudioTools::getRMS(kLog, data, 2, 1, 159), ElementsAre(1600, 320));
 
     LogCapture log;
     EXPECT_TRUE(AudioTools::getRMS(kLog, {}, 2, 1, 0).isEmpty());
@@ -215,7 +216,7 @@ TEST(AudioTools, LevelsNeedDataAndAWindowInsideIt)
     EXPECT_TRUE(AudioTools::getRMSi(data, 321).isEmpty());
     EXPECT_TRUE(log.errors().empty());
 
-    std::tuple<int, int, unsigned int> const refused[] = {{2, 100, 61}, {2, 0, 0},        {2, 1, 159},    {2, -1, 1},
+    std::tuple<int, int, unsigned int> const refused[] = {{2, 100, 61}, {2, 0, 0},        {2, 1, 160},    {2, -1, 1},
                                                           {321, -1, 0}, {2, 2, UINT_MAX}, {2, INT_MAX, 1}};
     for (auto const& [channels, length, offset] : refused) {
         log.clear();

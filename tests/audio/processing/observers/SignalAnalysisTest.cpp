@@ -73,6 +73,15 @@ TEST_F(SignalAnalysis, AnIntervalWeightsItsPiecesAcrossChunks)
                                      ElementsAre(((20 * 400 + 100 * 1000) / 1400 * 1400 + 100 * 200) / 1600)));
 }
 
+TEST_F(SignalAnalysis, APieceOfOneFrameAtTheEndOfAChunkCounts)
+{
+    listen(pcm(16000, 17), 1);
+    in->push(Samples(17, 100));
+    in->push(Samples(17, 300));
+    EXPECT_THAT(reports, ElementsAre(ElementsAre(100), ElementsAre((100 + 300 * 15) / 16)));
+    EXPECT_THAT(log.errors(), IsEmpty());
+}
+
 TEST_F(SignalAnalysis, CountsWholeFramesPerMillisecondAndStartsAfreshOnConnection)
 {
     listen(pcm(22050, 100), 100);
