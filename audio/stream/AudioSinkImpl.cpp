@@ -76,6 +76,8 @@ ResultCode AudioSinkImpl::disconnectAudioSource()
         return RC_OK;
     }
 
+    // Lending ends before the module is told, so that what it holds then is all that it must return, and can.
+    endFetching();
     bool const moduleAgreed = callback_->announceSourceDisconnected(index_) == RC_OK;
     IAudioSource* const source = forgetSource_();
     bool const sourceAgreed = source == nullptr || source->audioSinkDisconnected() == RC_OK;
@@ -178,8 +180,11 @@ ResultCode AudioSinkImpl::requestAudioChunk(IAudioChunk const*& chunk)
     Source const source(connectedSource_);
     ScopedLock const lock(mutex_);
     chunk = nullptr;
-    if (!source || !connectedSource_.isSet() || fetchingEnded_)
+    if (!source || !connectedSource_.isSet())
         return notConnected_(__func__, RC_ERROR);
+    // A module that has not yet heard of the end asks in good faith.
+    if (fetchingEnded_)
+        return RC_ERROR;
 
     ResultCode const rc = source->getAudioChunkForSink(chunk);
     if (rc != RC_OK || chunk == nullptr) {

@@ -38,7 +38,8 @@ public:
     ResultCode announceSuccessorsAudioChunkConsumption(long long timeStamp, IAudioSource::eConsumptionType type) const;
     bool requestIsConnected() const { return connectedSource_.isSet(); }
 
-    /// For the rest of this connection no chunk is counted or fetched. True when some that were fetched are still out.
+    /// For the rest of this connection no chunk is counted or lent, and asking for one is no error. A disconnection
+    /// does this before it tells the module. True when some that were fetched are still out.
     bool endFetching();
 
     /// Returns once no other thread is in this end, or through it in a module.

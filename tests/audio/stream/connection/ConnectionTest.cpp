@@ -40,7 +40,11 @@ public:
     Consumer() : TestConsumer("out") {}
 
     ResultCode announceSourceConnected(int /*sinkIndex*/) override { return answer; }
-    ResultCode announceSourceDisconnected(int /*sinkIndex*/) override { return answer; }
+    ResultCode announceSourceDisconnected(int /*sinkIndex*/) override
+    {
+        onDisconnect();
+        return answer;
+    }
     ResultCode announceFramesDropped(int /*sinkIndex*/) override
     {
         onDrop();
@@ -55,6 +59,7 @@ public:
 
     ResultCode answer = RC_OK;
     std::function<void()> onClose = [] {};
+    std::function<void()> onDisconnect = onClose;
     std::function<void()> onDrop;
 };
 
@@ -174,6 +179,29 @@ TEST_F(Connection, LogsTheFirstChunkOfEachStream)
     in->abort();
     in->push(chunk);
     EXPECT_EQ(log.count(kFirstChunk), 3);
+}
+
+TEST_F(Connection, WhatTheModuleHoldsWhenToldOfTheDisconnectionIsAllThatItMustReturn)
+{
+    connect();
+    out->pace = TestConsumer::Manual;
+    in->queue(chunk);
+    in->queue(chunk);
+    ASSERT_TRUE(out->fetch());
+
+    ResultCode lateFetch = RC_OK;
+    IAudioChunk const* lent = nullptr;
+    out->onDisconnect = [&] {
+        while (out->giveBack()) {
+        }
+        // The module's other thread, which has not heard of the disconnection yet.
+        std::thread([&] { lateFetch = out->sink().requestAudioChunk(lent); }).join();
+    };
+    EXPECT_EQ(disconnect(), RC_OK);
+    EXPECT_EQ(lateFetch, RC_ERROR);
+    EXPECT_EQ(lent, nullptr);
+    EXPECT_EQ(in->outstanding(), 0);
+    EXPECT_THAT(log.errors(), IsEmpty());
 }
 
 TEST_F(Connection, BothEndsDumpInterleavedSamplesAndMarkTheEnd)
