@@ -96,23 +96,29 @@ IAudioSource* AudioSinkImpl::forgetSource_()
 
 // The source's announcements
 
+ResultCode AudioSinkImpl::lateOrNotConnected_(char const* operation) const
+{
+    // The source hears of a disconnection after this end has let go, and may announce in between.
+    return connectedSource_.wasLeft() ? RC_OK : notConnected_(operation, RC_ERROR);
+}
+
 ResultCode AudioSinkImpl::chunksAvailable()
 {
     Source const source(connectedSource_);
-    return source ? callback_->announceChunksAvailable(index_) : notConnected_(" chunksAvailable", RC_ERROR);
+    return source ? callback_->announceChunksAvailable(index_) : lateOrNotConnected_(" chunksAvailable");
 }
 
 ResultCode AudioSinkImpl::framesDropped()
 {
     Source const source(connectedSource_);
-    return source ? callback_->announceFramesDropped(index_) : notConnected_(" framesDropped", RC_ERROR);
+    return source ? callback_->announceFramesDropped(index_) : lateOrNotConnected_(" framesDropped");
 }
 
 ResultCode AudioSinkImpl::sourceClosed()
 {
     Source const source(connectedSource_);
     if (!source)
-        return notConnected_(__func__, RC_ERROR);
+        return lateOrNotConnected_(__func__);
     ResultCode const rc = callback_->announceSourceClosed(index_);
 
     // Counted under the lock, so that no fetch falls between the count and its use. A host that was waiting for this
@@ -132,7 +138,7 @@ ResultCode AudioSinkImpl::abortProcessing()
 {
     Source const source(connectedSource_);
     if (!source)
-        return notConnected_(__func__, RC_ERROR);
+        return lateOrNotConnected_(__func__);
     ResultCode const rc = callback_->requestAbortProcessing(index_);
     expectNewStream_();
     return rc;

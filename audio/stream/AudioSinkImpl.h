@@ -38,6 +38,9 @@ public:
     ResultCode announceSuccessorsAudioChunkConsumption(long long timeStamp, IAudioSource::eConsumptionType type) const;
     bool requestIsConnected() const { return connectedSource_.isSet(); }
 
+    /// False from the moment at which the connection begins to end: a fetch that fails then is no fault.
+    bool requestIsLending() const { return connectedSource_.isSet() && !fetchingEnded_; }
+
     /// For the rest of this connection no chunk is counted or lent, and asking for one is no error. A disconnection
     /// does this before it tells the module. True when some that were fetched are still out.
     bool endFetching();
@@ -52,6 +55,7 @@ private:
 
     ResultCode confirmConnection_(IAudioSource& source);
     IAudioSource* forgetSource_();
+    ResultCode lateOrNotConnected_(char const* operation) const;
 
     /// The first chunk of each stream is logged: the one after `remaining` more chunks.
     void expectNewStream_(int remaining = 0);

@@ -160,6 +160,23 @@ TEST_F(Connection, ADisconnectionThatAnswersTheCloseIsNoError)
     EXPECT_THAT(log.errors(), IsEmpty());
 }
 
+TEST_F(Connection, WhatIsSaidAcrossAConnectionThatHasJustEndedIsNoFault)
+{
+    ASSERT_EQ(connect(), RC_OK);
+    ASSERT_EQ(disconnect(), RC_OK);
+
+    // The producer was under way when the consumer left, or the sink end let go before the source end.
+    EXPECT_EQ(in->push(chunk), RC_OK);
+    EXPECT_EQ(in->source().announceFramesDropped(), RC_OK);
+    EXPECT_EQ(in->abort(), RC_OK);
+    EXPECT_EQ(in->close(), RC_OK);
+    for (auto const announcement : {&AudioSinkImpl::chunksAvailable, &AudioSinkImpl::framesDropped,
+                                    &AudioSinkImpl::sourceClosed, &AudioSinkImpl::abortProcessing})
+        EXPECT_EQ((out->sink().*announcement)(), RC_OK);
+    EXPECT_EQ(out->announcements, 0);
+    EXPECT_THAT(log.errors(), IsEmpty());
+}
+
 TEST_F(Connection, LogsTheFirstChunkOfEachStream)
 {
     log.setLevel(common::logging::LL_INFO);
