@@ -150,7 +150,8 @@ ResultCode AudioOutputWrapper::announceSourceDisconnected(int sinkIndex)
     while (abortingThreadId_ != kNoThread && abortingThreadId_ != Vantrel_PAL_ThreadGetCurrentID())
         unlocked(consumerMutex_, [this] { return abortDone_.wait(); });
     beginAbort_();
-    if (writeState_ != WS_WAIT_FOR_START_BURST)
+    eEnd const end = writeState_ != WS_WAIT_FOR_START_BURST ? eEnd::Abort : eEnd::Close;
+    if (end == eEnd::Abort)
         abortOutput_(__func__);
 
     ResultCode rc = unlocked(consumerMutex_, [this] { return output_->close(); });
@@ -159,7 +160,7 @@ ResultCode AudioOutputWrapper::announceSourceDisconnected(int sinkIndex)
     else
         LOG_ERROR(logModule_, "announceSourceDisconnected(): customer close failed.");
     logRawAudioEnd(logModule_);
-    reportFailure(rc, handBackLeftovers_(__func__));
+    reportFailure(rc, handBackLeftovers_(__func__, end));
 
     // Another thread may have a chunk in hand, and this is the last moment at which the source takes it.
     unlocked(consumerMutex_, [this] { sourceUsers_.waitForOthers(); });
@@ -219,14 +220,15 @@ void AudioOutputWrapper::endAbort_()
     catchUp_();
 }
 
-ResultCode AudioOutputWrapper::handBackLeftovers_(char const* operation)
+ResultCode AudioOutputWrapper::handBackLeftovers_(char const* operation, eEnd end)
 {
     ResultCode rc = handBackProcessed_();
     if (outstanding_.isEmpty())
         return rc;
 
-    LOG_ERROR(logModule_, "%s(): cleaning up %d pending chunks, this is a hint for a malfunctioning audio device.",
-              operation, outstanding_.size());
+    if (end == eEnd::Abort)
+        LOG_ERROR(logModule_, "%s(): cleaning up %d pending chunks, this is a hint for a malfunctioning audio device.",
+                  operation, outstanding_.size());
     long long const now = Vantrel_PAL_getCurrentTime();
     while (!outstanding_.isEmpty())
         reportFailure(rc, handBack_({outstanding_.pop(), now, IAudioSource::CT_ABORTED}, operation));
