@@ -60,12 +60,15 @@ ResultCode remove(char const* operation, sWords const& words, Table& table, char
     if (StringConst(name).isEmpty())
         return LOG_FAILURE(managerLog(), "%s():param check failed.", operation);
 
-    // When the host removes an endpoint that the manager created, ending its scenarios destroys it, and it comes here
-    // to remove itself.
     auto* const entry = table.find(name);
-    if (entry == nullptr || std::exchange(entry->isBeingRemoved, true))
+    if (entry == nullptr)
         return LOG_FAILURE(managerLog(), "%s():DeRegistration of %s \"%s\" not possible, module not found.", operation,
                            words.type, name);
+
+    // When the host removes an endpoint that the manager created, ending its scenarios destroys it, and it comes here
+    // to remove itself: the removal under way does that.
+    if (std::exchange(entry->isBeingRemoved, true))
+        return RC_OK;
 
     // The entry goes last, because the endpoint still announces while its wrapper stops, aborts and closes it.
     String const removed = entry->name;
