@@ -18,7 +18,8 @@ using common::String;
 using common::toResult;
 using common::toString;
 
-/// Time stamps are milliseconds of the platform clock; this one means "not set".
+/// Time stamps are readings of the platform's millisecond clock, which has 32 bits and wraps; every one is a time, 0
+/// included, and this value alone means "not set".
 constexpr long long kNoTimeStamp = -1;
 
 } // namespace velora::audio

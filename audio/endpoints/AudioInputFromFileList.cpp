@@ -170,8 +170,15 @@ ResultCode AudioInputFromFile::openFile_(String const& name, sFile& file) const
                            FILE_INPUT "prepareFileList_(): format of audio file \"%s\" does not match given format.",
                            path);
 
-    // The header reader has checked the count against the file's size.
-    file.sampleCount = samples.value;
+    // The header reader has checked the count against the file's size. A partial frame would end the capture in a
+    // chunk without a single frame.
+    int const partialFrame = samples.value % channelCount_;
+    if (partialFrame != 0)
+        LOG_WARNING(logModule_,
+                    FILE_INPUT "prepareFileList_(): file \"%s\" ends in a partial frame of %d sample(s), which is "
+                               "left out.",
+                    path, partialFrame);
+    file.sampleCount = samples.value - partialFrame;
     return RC_OK;
 }
 

@@ -150,9 +150,13 @@ ResultCode AudioOutputWrapper::announceSourceDisconnected(int sinkIndex)
     while (abortingThreadId_ != kNoThread && abortingThreadId_ != Vantrel_PAL_ThreadGetCurrentID())
         unlocked(consumerMutex_, [this] { return abortDone_.wait(); });
     beginAbort_();
-    eEnd const end = writeState_ != WS_WAIT_FOR_START_BURST ? eEnd::Abort : eEnd::Close;
-    if (end == eEnd::Abort)
+    eEnd end = eEnd::Abort;
+    if (writeState_ == WS_DISCARDING)
+        writeState_ = WS_ABORTING; // its abort is behind it
+    else if (writeState_ != WS_WAIT_FOR_START_BURST)
         abortOutput_(__func__);
+    else
+        end = eEnd::Close;
 
     ResultCode rc = unlocked(consumerMutex_, [this] { return output_->close(); });
     if (rc == RC_OK)
@@ -179,7 +183,7 @@ ResultCode AudioOutputWrapper::requestAbortProcessing(int sinkIndex)
     announcementMissed_ = false;
     if (writeState_ == WS_ABORTING || abortingThreadId_ != kNoThread)
         return RC_OK;
-    if (writeState_ == WS_WAIT_FOR_START_BURST && outstanding_.isEmpty()) {
+    if (writeState_ == WS_DISCARDING || (writeState_ == WS_WAIT_FOR_START_BURST && outstanding_.isEmpty())) {
         writeState_ = WS_ABORTING;
         return RC_OK;
     }
@@ -190,6 +194,22 @@ ResultCode AudioOutputWrapper::requestAbortProcessing(int sinkIndex)
     reportFailure(rc, handBackLeftovers_(__func__));
     endAbort_();
     return rc;
+}
+
+/// A refused write may mean a lost device. What the output holds goes back as in an abort, unplayed, and so does the
+/// rest of the stream; the next stream finds the output as after an abort.
+void AudioOutputWrapper::endRefusedStream_()
+{
+    char const* const operation = "requestChunksAndWrite";
+    beginAbort_();
+    abortOutput_(operation);
+    logRawAudioEnd(logModule_);
+    handBackLeftovers_(operation);
+    writeState_ = WS_DISCARDING;
+    endAbort_();
+
+    // What came meanwhile found a writer, who is no more.
+    discardRest_();
 }
 
 void AudioOutputWrapper::beginAbort_()

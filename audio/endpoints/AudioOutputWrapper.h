@@ -16,6 +16,8 @@ namespace velora::audio {
 /// The thread that brings chunks or makes room does the writing, one thread at a time. A worker thread takes that
 /// over for good if so configured, or once the output announces from inside a call that the wrapper made.
 /// No announcement ever waits: what cannot be done at once is left to the thread that is in the way, or to the worker.
+///
+/// A write that the output refuses ends the stream as an abort does, and the rest of that stream goes back unplayed.
 class AudioOutputWrapper final : public GenericAudioConsumerImpl, private common::Thread
 {
 public:
@@ -42,8 +44,9 @@ private:
     {
         WS_WAIT_FOR_START_BURST,
         WS_READY,
-        WS_WRITING, ///< `writerThreadId_` is in the write loop
-        WS_ABORTING ///< outlasts the abort, until chunks are announced again
+        WS_WRITING,   ///< `writerThreadId_` is in the write loop
+        WS_ABORTING,  ///< outlasts the abort, until chunks are announced again
+        WS_DISCARDING ///< the output has refused a write: the rest of the stream goes back unplayed
     };
 
     /// A chunk on its way back to the source.
@@ -78,6 +81,8 @@ private:
     bool mayWrite_(bool onCallersThread) const ZQ_REQUIRES(consumerMutex_);
     ResultCode fillOutput_(bool onCallersThread) ZQ_REQUIRES(consumerMutex_);
     ResultCode writeChunk_() ZQ_REQUIRES(consumerMutex_);
+    void endRefusedStream_() ZQ_REQUIRES(consumerMutex_);
+    ResultCode discardRest_() ZQ_REQUIRES(consumerMutex_);
     eWriteState endStreamIfOver_() ZQ_REQUIRES(consumerMutex_);
     int chunksToStart_() ZQ_REQUIRES(consumerMutex_);
     template <class Call>

@@ -64,8 +64,10 @@ ResultCode AudioOutputWrapper::announceProcessedData(long long playTime)
 
     // The chunk goes back when the call into the output has returned. Until then the call shares its samples, so that
     // the producer would have to allocate new ones, and the output could not be aborted if the producer asked for that.
-    ResultCode rc = recursion || chunk == chunkInWrite_ ? RC_OK : handBackProcessed_();
-    reportFailure(rc, continueWriting_());
+    ResultCode const rc = recursion || chunk == chunkInWrite_ ? RC_OK : handBackProcessed_();
+
+    // The write loop reports its own failures; the output's announcement has done its part.
+    std::ignore = continueWriting_();
     return rc;
 }
 
@@ -146,6 +148,8 @@ bool AudioOutputWrapper::isSourceActive_()
 
 ResultCode AudioOutputWrapper::requestChunksAndWrite_(bool onCallersThread)
 {
+    if (writeState_ == WS_DISCARDING)
+        return discardRest_();
     if (writeState_ != WS_READY || isBlocked_())
         return RC_OK;
     CallCounter::Call const use(sourceUsers_);
@@ -231,9 +235,41 @@ ResultCode AudioOutputWrapper::writeChunk_()
 
     chunkInWrite_ = chunk;
     auto const writeAndLetGo = [&] { return output_->write(Array<short>(std::move(samples))); };
-    if (callOutput_(writeAndLetGo) != RC_OK)
-        return LOG_FAILURE(logModule_, "requestChunksAndWrite(): handing data to customer failed.");
-    return RC_OK;
+    if (callOutput_(writeAndLetGo) == RC_OK)
+        return RC_OK;
+    LOG_ERROR(logModule_, "requestChunksAndWrite(): handing data to customer failed.");
+
+    // The output never had it, so its return is no sign of a malfunction, whoever ends the stream. Among the chunks
+    // that go back unplayed the order does not matter.
+    outstanding_.remove(chunk);
+    handBack_({chunk, Vantrel_PAL_getCurrentTime(), IAudioSource::CT_ABORTED}, "requestChunksAndWrite");
+    if (isWriter_())
+        endRefusedStream_();
+    return RC_ERROR;
+}
+
+/// Takes what the source has of a refused stream and gives it straight back, until the stream is over.
+ResultCode AudioOutputWrapper::discardRest_()
+{
+    CallCounter::Call const use(sourceUsers_);
+    ResultCode rc = RC_OK;
+    for (;;) {
+        int const available = chunksAvailable_();
+        if (writeState_ != WS_DISCARDING || isBlocked_())
+            return rc;
+        if (available <= 0)
+            break;
+        IAudioChunk const* chunk = nullptr;
+        if (sink_(kSinkIndex).requestAudioChunk(chunk) != RC_OK || chunk == nullptr)
+            return LOG_FAILURE(logModule_, "requestChunksAndWrite(): getting data from chunk failed.");
+        reportFailure(rc, handBack_({chunk, Vantrel_PAL_getCurrentTime(), IAudioSource::CT_ABORTED}));
+    }
+
+    // In this order, as at the end of a stream that is played.
+    bool const over = !isSourceActive_() && chunksAvailable_() == 0;
+    if (over && writeState_ == WS_DISCARDING)
+        writeState_ = WS_WAIT_FOR_START_BURST;
+    return rc;
 }
 
 AudioOutputWrapper::eWriteState AudioOutputWrapper::endStreamIfOver_()
@@ -251,7 +287,8 @@ AudioOutputWrapper::eWriteState AudioOutputWrapper::endStreamIfOver_()
     int const available = chunksAvailable_();
     if (available > 0 && isWriter_())
         passDue_ = true;
-    if (available < startBurst_)
+    // Nothing available is no stream, whatever the start burst.
+    if (available == 0 || available < startBurst_)
         return WS_WAIT_FOR_START_BURST;
     LOG_INFO(logModule_, "requestChunksAndWrite(): received %d chunks while doing endOfData notification.", available);
     return WS_READY;

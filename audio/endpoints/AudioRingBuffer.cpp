@@ -56,8 +56,9 @@ bool DefaultAudioInput::AudioRingBuffer::allocate_(long long numSamplesPerBuffer
     ScopedLock const lock(mutex_);
     bool ok = numSamplesPerBuffer <= INT_MAX;
     elements_.resize(capacity_, &ok);
+    sTimedAudioData* const elements = elements_.writableData(&ok);
     for (int i = 0; ok && i < capacity_; ++i)
-        elements_.getWritable(i)->data.reserve(static_cast<int>(numSamplesPerBuffer), &ok);
+        elements[i].data.reserve(static_cast<int>(numSamplesPerBuffer), &ok);
     return ok;
 }
 
@@ -76,10 +77,10 @@ ResultCode DefaultAudioInput::AudioRingBuffer::write(short const* samples, int c
     }
     overrunReported_ = false;
 
-    sTimedAudioData& element = *elements_.getWritable((readIndex_ + fillCount_) % capacity_);
-    if (!copyInto(element.data, samples, count))
+    sTimedAudioData* const element = elements_.writableAt((readIndex_ + fillCount_) % capacity_);
+    if (element == nullptr || !copyInto(element->data, samples, count))
         return RC_ERROR;
-    element.timeStamp = timeStamp;
+    element->timeStamp = timeStamp;
     ++fillCount_;
     return RC_OK;
 }

@@ -56,12 +56,18 @@ ResultCode DefaultAudioInput::read(Array<short>& samples, long long& timeStamp)
 
 ResultCode DefaultAudioInput::start_(DeviceOperation const& operation)
 {
-    // A capture that the device has ended delivers nothing more, not even another end: begin anew.
-    if (started_ && streamEnded_ && stop_(operation) != RC_OK)
-        return RC_ERROR;
+    // A capture that the device has ended delivers nothing more, not even another end: begin anew. The device may have
+    // been lost, and a lost device is reached again only through a new handle.
+    if (streamEnded_) {
+        if (started_ && stop_(operation) != RC_OK)
+            return RC_ERROR;
+        if (!settings_.openCloseForEachStream && closeAudioDevice_() != RC_OK)
+            return RC_ERROR;
+    }
     if (started_)
         return DEVICE_NEEDLESS(operation, "audio input device already started.");
-    if (settings_.openCloseForEachStream && operation.check(openAudioDevice_(), "openAudioDevice_()") != RC_OK)
+    bool const opens = settings_.openCloseForEachStream || streamEnded_;
+    if (opens && operation.check(openAudioDevice_(), "openAudioDevice_()") != RC_OK)
         return RC_ERROR;
     if (!palAdapter_->isAudioDeviceOpen())
         return DEVICE_FAILURE(operation, "audio input device not opened.");

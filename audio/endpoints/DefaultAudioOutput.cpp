@@ -47,6 +47,10 @@ DefaultAudioOutput::DefaultAudioOutput(char const* instanceName, char const* dev
 DefaultAudioOutput::~DefaultAudioOutput()
 {
     DeviceTrace const trace(device_, __func__);
+    // The wrapper goes first, since it may still be playing: its disconnection aborts and closes the device.
+    if (registered_)
+        DeviceEndpoint::reportDeregistration(trace,
+                                             settings_.manager->removeAudioOutput(device_.instanceName().c_str()));
     stopCloseThread_(trace);
     if (checkAdapter_(trace)) {
         if (ScopedLock const lock(mutex_); palAdapter_->isAudioDeviceOpen()) {
@@ -55,21 +59,18 @@ DefaultAudioOutput::~DefaultAudioOutput()
         }
         palAdapter_->endReports();
     }
-    if (registered_)
-        DeviceEndpoint::reportDeregistration(trace,
-                                             settings_.manager->removeAudioOutput(device_.instanceName().c_str()));
     palAdapter_.reset();
 }
 
 /// From here on no write opens the device.
 void DefaultAudioOutput::stopCloseThread_(DeviceOperation const& operation)
 {
-    if (!isStarted())
-        return;
     {
         ScopedLock const lock(mutex_);
-        openClose_ = false;
+        opensOnWrite_ = false;
     }
+    if (!isStarted())
+        return;
     closeSemaphore_.signal();
     operation.check(join(), "join() to internal close thread");
 }
@@ -130,10 +131,10 @@ ResultCode DefaultAudioOutput::createParts_(DeviceOperation const& operation)
 
     ScopedLock const lock(mutex_);
     freeBuffers_ = settings_.bufferCount;
-    openClose_ = settings_.openCloseForEachStream;
+    opensOnWrite_ = settings_.openCloseForEachStream;
     closeBarrier_.unlock();
     callsFinished_.unlock();
-    return openClose_ ? operation.check(start(), "start() of internal thread") : RC_OK;
+    return opensOnWrite_ ? operation.check(start(), "start() of internal thread") : RC_OK;
 }
 
 /// Only an object whose construction failed has none.

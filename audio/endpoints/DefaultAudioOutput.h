@@ -16,7 +16,9 @@ class PalAudioOutputAdapter;
 
 /// A playback device as an audio output. It is registered with the manager, under its instance name, for as long as it
 /// exists, and announces each buffer when the device has played it. With `openCloseForEachPlayback` the first write of
-/// a stream opens the device, and a thread of this object closes it when the stream has been played out.
+/// a stream opens the device, and a thread of this object closes it when the stream has been played out. A refused
+/// write ends the stream as well: a lost device can only be reached anew through a new handle, so the wrapper's abort
+/// closes it, and the next write opens it again, in either mode.
 ///
 /// An announcement may lead to `write`, `endOfData` or `abort` on the same thread, and the platform's abort and close
 /// wait for a running announcement. So those two are never called under `mutex_`, and `write` never waits for a close
@@ -73,6 +75,8 @@ private:
     bool checkUsable_(DeviceOperation const& operation) const ZQ_REQUIRES(mutex_);
     bool allBuffersFree_() const ZQ_REQUIRES(mutex_) { return freeBuffers_ == settings_.bufferCount; }
     bool checkAllReported_(DeviceOperation const& operation) const ZQ_REQUIRES(mutex_);
+    bool writeToDevice_(Array<short> const& samples) ZQ_REQUIRES(mutex_);
+    bool writesAfterReopening_(DeviceOperation const& operation, Array<short> const& samples) ZQ_REQUIRES(mutex_);
     ResultCode callUnlocked_(ResultCode (PalAudioOutputAdapter::*call)()) ZQ_REQUIRES(mutex_);
     void announceUnreported_(DeviceOperation const& operation) ZQ_REQUIRES(mutex_);
 
@@ -93,7 +97,8 @@ private:
 
     mutable common::Mutex mutex_;
     int freeBuffers_ ZQ_GUARDED_BY(mutex_) = 0;
-    bool openClose_ ZQ_GUARDED_BY(mutex_) = false;       ///< as in the settings, until destruction begins
+    /// With `openCloseForEachPlayback`, or between `open()` and `close()`; never once destruction begins.
+    bool opensOnWrite_ ZQ_GUARDED_BY(mutex_) = false;
     bool closePending_ ZQ_GUARDED_BY(mutex_) = false;    ///< the stream has ended: close as soon as nothing is going on
     bool closing_ ZQ_GUARDED_BY(mutex_) = false;         ///< the device counts as closed already
     int unlockedCalls_ ZQ_GUARDED_BY(mutex_) = 0;        ///< calls that use the device without the mutex

@@ -14,7 +14,11 @@ ResultCode DefaultAudioOutput::open()
 {
     DeviceTrace trace(device_, __func__);
     ScopedLock const lock(mutex_);
-    return trace.finish(settings_.openCloseForEachStream ? RC_OK : openAudioDevice_());
+    if (settings_.openCloseForEachStream)
+        return trace.finish(RC_OK);
+    ResultCode const result = openAudioDevice_();
+    opensOnWrite_ = result == RC_OK;
+    return trace.finish(result);
 }
 
 ResultCode DefaultAudioOutput::close()
@@ -22,8 +26,11 @@ ResultCode DefaultAudioOutput::close()
     DeviceTrace trace(device_, __func__);
     ScopedLock const lock(mutex_);
     // The chunks go back to their producer after this call, so the device cannot be left to play them out.
-    bool const allAnnounced = allBuffersFree_() && announcerId_ == 0;
-    return trace.finish(settings_.openCloseForEachStream && allAnnounced ? RC_OK : closeAudioDevice_());
+    if (!settings_.openCloseForEachStream)
+        opensOnWrite_ = false;
+    else if (allBuffersFree_() && announcerId_ == 0)
+        return trace.finish(RC_OK);
+    return trace.finish(closeAudioDevice_());
 }
 
 void DefaultAudioOutput::run()
@@ -33,7 +40,7 @@ void DefaultAudioOutput::run()
     for (;;) {
         closeSemaphore_.wait();
         ScopedLock const lock(mutex_);
-        if (!openClose_)
+        if (!opensOnWrite_)
             break;
         if (isCloseDue_())
             result = trace.check(closeAudioDevice_(), "closeAudioDevice_()");
@@ -41,10 +48,11 @@ void DefaultAudioOutput::run()
     trace.finish(result);
 }
 
-/// Closes now if nothing stands in the way, and otherwise leaves it to whoever finishes last.
+/// Closes now if nothing stands in the way, and otherwise leaves it to whoever finishes last. A refused write has asked
+/// for the close already.
 ResultCode DefaultAudioOutput::closeAfterStream_(DeviceOperation const& operation)
 {
-    closePending_ = openClose_ && isUsable_();
+    closePending_ = (closePending_ || settings_.openCloseForEachStream) && isUsable_();
     return isCloseDue_() ? operation.check(closeAudioDevice_(), "closeAudioDevice_()") : RC_OK;
 }
 

@@ -29,9 +29,9 @@ ResultCode DefaultAudioOutput::write(Array<short> const& samples)
     // Held across the platform's write, so that the report of this buffer finds it counted.
     ScopedLock const lock(mutex_);
     // A close that finds an announcement running waits for it, so that one cannot wait for the close.
-    if (openClose_ && announcerId_ != Vantrel_PAL_ThreadGetCurrentID())
+    if (opensOnWrite_ && announcerId_ != Vantrel_PAL_ThreadGetCurrentID())
         waitWhileClosing_();
-    if (openClose_ && !closing_) {
+    if (opensOnWrite_ && !closing_) {
         closePending_ = false;
         if (!palAdapter_->isAudioDeviceOpen() && operation.check(openAudioDevice_(), "openAudioDevice_()") != RC_OK)
             return RC_ERROR;
@@ -40,10 +40,24 @@ ResultCode DefaultAudioOutput::write(Array<short> const& samples)
         return DEVICE_FAILURE(operation, "audio output device not opened.");
     if (freeBuffers_ < 1)
         return DEVICE_FAILURE(operation, "no free buffers available.");
-    if (palAdapter_->write(samples.data(), samples.count(), fpPackagePlayedWrapper_, this) != RC_OK)
+    if (!writeToDevice_(samples) && !(allBuffersFree_() && writesAfterReopening_(operation, samples))) {
+        closePending_ = true;
         return DEVICE_FAILURE(operation, "Vantrel_PAL_AudioOut_Write() failed: %s", palAdapter_->getErrorText());
+    }
     --freeBuffers_;
     return RC_OK;
+}
+
+bool DefaultAudioOutput::writeToDevice_(Array<short> const& samples)
+{
+    return palAdapter_->write(samples.data(), samples.count(), fpPackagePlayedWrapper_, this) == RC_OK;
+}
+
+/// A device that is lost while it has nothing to play shows it only at the next stream's first write.
+bool DefaultAudioOutput::writesAfterReopening_(DeviceOperation const& operation, Array<short> const& samples)
+{
+    DEVICE_WARNING(operation, "Vantrel_PAL_AudioOut_Write() failed: %s", palAdapter_->getErrorText());
+    return closeAudioDevice_() == RC_OK && openAudioDevice_() == RC_OK && writeToDevice_(samples);
 }
 
 ResultCode DefaultAudioOutput::endOfData()

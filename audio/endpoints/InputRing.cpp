@@ -19,9 +19,10 @@ ResultCode InputRing::create(int chunkCount, AudioFormat const& format)
         return RC_OUT_OF_MEMORY;
     }
     for (int id = 0; id < chunkCount; ++id) {
-        if (chunk_(id).initChunk(id, format) != RC_OK)
+        AudioChunkImpl* const chunk = chunk_(id);
+        if (chunk == nullptr || chunk->initChunk(id, format) != RC_OK)
             return LOG_FAILURE(log_, "Con: initialization of audio chunk with index %d failed.", id);
-        putFree(chunk_(id));
+        putFree(*chunk);
     }
     return RC_OK;
 }
@@ -53,11 +54,12 @@ ResultCode InputRing::lend(IAudioChunk const*& chunk)
 ResultCode InputRing::takeBack(IAudioChunk const& chunk)
 {
     int const id = idOf_(chunk);
-    if (id < 0)
+    AudioChunkImpl* const own = chunk_(id);
+    if (own == nullptr)
         return LOG_FAILURE(log_, "announceReturnedAudioChunk(): got unknown chunk pointer for chunk ID %d.", id);
-    if (chunk_(id).getChunkState() != AudioChunkImpl::CHUNK_ON_TOUR)
+    if (own->getChunkState() != AudioChunkImpl::CHUNK_ON_TOUR)
         return LOG_FAILURE(log_, "announceReturnedAudioChunk(): chunk state violation, for chunk ID %d.", id);
-    putFree(chunk_(id));
+    putFree(*own);
     return RC_OK;
 }
 
@@ -88,9 +90,10 @@ void InputRing::forgetFilled()
 void InputRing::reclaimLent()
 {
     for (int id = 0; id < chunkCount(); ++id) {
-        if (chunks_[id].getChunkState() == AudioChunkImpl::CHUNK_ON_TOUR) {
+        AudioChunkImpl* const chunk = chunk_(id);
+        if (chunk != nullptr && chunk->getChunkState() == AudioChunkImpl::CHUNK_ON_TOUR) {
             LOG_ERROR(log_, "cleanUpRingBuffer(): The sink did not return chunk %d dumped it.", id);
-            putFree(chunk_(id));
+            putFree(*chunk);
         }
     }
 }

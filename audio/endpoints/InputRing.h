@@ -40,9 +40,9 @@ private:
 
     static constexpr int kQueueBlockSize = 64;
 
-    /// -1 for a chunk of somebody else.
+    /// -1 for a chunk of somebody else, and null for such an id.
     int idOf_(IAudioChunk const& chunk) const;
-    AudioChunkImpl& chunk_(int id) { return *chunks_.getWritable(id); }
+    AudioChunkImpl* chunk_(int id) { return chunks_.writableAt(id); }
 
     common::logging::LogModule const& log_;
     Array<AudioChunkImpl> chunks_; ///< by id; never copied or resized, so the chunks stay in place

@@ -97,6 +97,8 @@ ResultCode PalAudioOutputAdapter::write(short const* samples, int count, Vantrel
     ResultCode const result =
         takeResult_(FN_WRITE, Vantrel_PAL_AudioOut_Write(handle_, samples, count, packagePlayedWrapper, this));
     finishedFunction_(FN_WRITE);
+    if (result != RC_OK)
+        countRefused_();
     return result;
 }
 
@@ -149,6 +151,7 @@ void PalAudioOutputAdapter::packagePlayed(short const* samples)
     }
 }
 
+/// Before the call, since the platform may report the package before the call has returned.
 void PalAudioOutputAdapter::countWritten_()
 {
     ScopedLock const lock(slotMutex_);
@@ -164,6 +167,14 @@ void PalAudioOutputAdapter::countPlayed_()
     ScopedLock const lock(slotMutex_);
     --outstanding_;
     callingFunction_(FN_NEXT_REPORT, outstanding_ > 0 ? playedDeadline_ : kDisarmed);
+}
+
+/// A refused package is never reported, and does not put off the alert for those that were accepted.
+void PalAudioOutputAdapter::countRefused_()
+{
+    ScopedLock const lock(slotMutex_);
+    if (--outstanding_ == 0)
+        finishedFunction_(FN_NEXT_REPORT);
 }
 
 } // namespace velora::audio

@@ -40,6 +40,7 @@ private:
 
     void countWritten_();
     void countPlayed_();
+    void countRefused_();
 
     Vantrel_PAL_AudioOut_Parameters parameters_{};
     std::atomic<Vantrel_PAL_AudioOut*> handle_{nullptr};

@@ -20,12 +20,24 @@ ResultCode DebugBufferPool::grow(int buffers)
     return RC_OK;
 }
 
-DebugBuffer* DebugBufferPool::takeFree()
+DebugBuffer* DebugBufferPool::takeFree(Vantrel_PAL_Socket client)
 {
     DebugBuffer* const buffer = free_.pop();
-    if (buffer != nullptr)
+    if (buffer != nullptr) {
         buffer->resizeForOverwrite(bufferSize_);
+        clients_[slotOf_(*buffer)] = client;
+    }
     return buffer;
+}
+
+bool DebugBufferPool::dropFilledOfOthers(Vantrel_PAL_Socket client)
+{
+    bool dropped = false;
+    while (hasFilled() && clientOf(*filled_.front()) != client) {
+        putFree(takeFilled());
+        dropped = true;
+    }
+    return dropped;
 }
 
 void DebugBufferPool::putFree(DebugBuffer* buffer)

@@ -2,6 +2,7 @@
 
 #include "audio/api/Common.h"
 #include "common/containers/Queue.h"
+#include "platform/core/Sockets.h"
 
 #include <array>
 
@@ -9,8 +10,8 @@ namespace velora::audio {
 
 using DebugBuffer = Array<signed char>;
 
-/// The byte buffers of one direction of the debug port. A buffer is free, filled and waiting, or with whoever took it.
-/// Only `grow` allocates. Not synchronised.
+/// The byte buffers of one direction of the debug port. A buffer is free, filled and waiting, or with whoever took it,
+/// and it belongs to the client that it came from or is meant for. Only `grow` allocates. Not synchronised.
 class DebugBufferPool
 {
 public:
@@ -27,9 +28,15 @@ public:
     bool hasFree() const { return !free_.isEmpty(); }
     bool hasFilled() const { return !filled_.isEmpty(); }
 
-    /// The oldest of each kind, or null. A free buffer comes at its full size.
-    DebugBuffer* takeFree();
+    /// The oldest of each kind, or null. A free buffer comes at its full size, for `client`.
+    DebugBuffer* takeFree(Vantrel_PAL_Socket client);
     DebugBuffer* takeFilled() { return filled_.pop(); }
+
+    Vantrel_PAL_Socket clientOf(DebugBuffer const& buffer) const { return clients_[slotOf_(buffer)]; }
+
+    /// Frees the filled buffers of every client but `client`; true when there were any. Clients follow each other,
+    /// so theirs are the oldest.
+    bool dropFilledOfOthers(Vantrel_PAL_Socket client);
 
     void putFree(DebugBuffer* buffer);
     void putFilled(DebugBuffer* buffer);
@@ -40,8 +47,11 @@ public:
 private:
     using BufferQueue = common::Queue<DebugBuffer*>;
 
+    std::size_t slotOf_(DebugBuffer const& buffer) const { return static_cast<std::size_t>(&buffer - buffers_.data()); }
+
     int const bufferSize_;
     std::array<DebugBuffer, kMaxBuffers> buffers_;
+    std::array<Vantrel_PAL_Socket, kMaxBuffers> clients_{};
     int count_ = 0;
     BufferQueue free_{kMaxBuffers};
     BufferQueue filled_{kMaxBuffers};

@@ -143,16 +143,28 @@ void QveTcpDebugInterface::endLoans_(int txCount)
 ResultCode QveTcpDebugInterface::socketWait4Connection()
 {
     LogScopeBlock const trace(logModule_, "socketWait4Connection()", kTraceLifetime);
-    ScopedLock const lock(socketMutex_);
-    if (connectionSocket_ != VANTREL_PAL_NO_SOCKET) {
+    bool connected = false;
+    Vantrel_PAL_Socket server = VANTREL_PAL_NO_SOCKET;
+    {
+        ScopedLock const lock(socketMutex_);
+        connected = connectionSocket_ != VANTREL_PAL_NO_SOCKET;
+        server = serverSocket_;
+    }
+    if (connected) {
         LOG_INFO(logModule_, "socketWait4Connection(): already connected, using present connection handle.");
         return RC_OK;
     }
 
-    Vantrel_PAL_Socket const server = serverSocket_;
     Vantrel_PAL_Socket client = VANTREL_PAL_NO_SOCKET;
-    int const error = unlocked(socketMutex_, [&] { return Vantrel_PAL_SocketAcceptConnection(server, &client); });
-    if (serverSocket_ == VANTREL_PAL_NO_SOCKET) {
+    int const error = Vantrel_PAL_SocketAcceptConnection(server, &client);
+    bool listening = false;
+    {
+        ScopedLock const lock(socketMutex_);
+        listening = serverSocket_ != VANTREL_PAL_NO_SOCKET;
+        if (listening && error == 0)
+            connectionSocket_ = client;
+    }
+    if (!listening) {
         // The destructor has closed what it knew of; a client that just got in is ours to close.
         if (error == 0)
             Vantrel_PAL_SocketClose(&client);
@@ -160,32 +172,32 @@ ResultCode QveTcpDebugInterface::socketWait4Connection()
     }
     if (error != 0)
         return LOG_FAILURE(logModule_, "socketWait4Connection(): Vantrel_PAL_SocketAcceptConnection() failed");
-
-    connectionSocket_ = client;
     LOG_INFO(logModule_, "socketWait4Connection(): Vantrel_PAL_Socket connected");
     return RC_OK;
 }
 
 ResultCode QveTcpDebugInterface::socketRead(void* buffer, int length, int* received)
 {
-    Vantrel_PAL_Socket const connection = connection_();
-    if (connection == VANTREL_PAL_NO_SOCKET)
+    Vantrel_PAL_Socket const client = connection();
+    if (client == VANTREL_PAL_NO_SOCKET)
         return RC_ERROR;
-    int const error = Vantrel_PAL_SocketRead(connection, buffer, length, received);
+    int const error = Vantrel_PAL_SocketRead(client, buffer, length, received);
 
     // A call that we ended ourselves, by closing the socket, is not worth an error.
-    if (error != 0 && connection_() == connection)
+    if (error != 0 && connection() == client)
         LOG_ERROR(logModule_, "socketRead(): Vantrel_PAL_SocketRead() failed. (error %d)", error);
     return toResult(error == 0);
 }
 
-ResultCode QveTcpDebugInterface::socketWrite(void const* data, int length, int* sent)
+ResultCode QveTcpDebugInterface::socketWrite(Vantrel_PAL_Socket client, void const* data, int length, int* sent)
 {
-    Vantrel_PAL_Socket const connection = connection_();
-    if (connection == VANTREL_PAL_NO_SOCKET)
+    if (client == VANTREL_PAL_NO_SOCKET)
         return RC_ERROR;
-    int const error = Vantrel_PAL_SocketWrite(connection, data, length, sent);
-    if (error != 0 && connection_() == connection)
+    int const error = Vantrel_PAL_SocketWrite(client, data, length, sent);
+
+    // Until the receive side comes to the end of what the client left unread, it cannot tell that the client has
+    // gone; ending the session here frees the port at once, and the rest of that session is dropped unseen.
+    if (error != 0 && endSession_(client))
         LOG_ERROR(logModule_, "socketWrite(): Vantrel_PAL_SocketWrite() failed. (error %d)", error);
     return toResult(error == 0);
 }
@@ -193,22 +205,35 @@ ResultCode QveTcpDebugInterface::socketWrite(void const* data, int length, int* 
 ResultCode QveTcpDebugInterface::socketCloseConnection()
 {
     LogScopeBlock const trace(logModule_, "socketCloseConnection()", kTraceLifetime);
-    ScopedLock const lock(socketMutex_);
-    if (connectionSocket_ != VANTREL_PAL_NO_SOCKET && Vantrel_PAL_SocketClose(&connectionSocket_) != 0)
+    if (close_(&connectionSocket_) != 0)
         return LOG_FAILURE(logModule_, "socketCloseConnection(): Vantrel_PAL_SocketClose() failed");
     return RC_OK;
 }
 
-void QveTcpDebugInterface::closeSockets_()
+bool QveTcpDebugInterface::endSession_(Vantrel_PAL_Socket client)
 {
     ScopedLock const lock(socketMutex_);
+    if (client != connectionSocket_)
+        return false;
+    Vantrel_PAL_SocketClose(&connectionSocket_);
+    return true;
+}
+
+void QveTcpDebugInterface::closeSockets_()
+{
     for (Vantrel_PAL_Socket* socket : {&connectionSocket_, &serverSocket_}) {
-        if (*socket != VANTREL_PAL_NO_SOCKET && Vantrel_PAL_SocketClose(socket) != 0)
+        if (close_(socket) != 0)
             LOG_ERROR(logModule_, "Vantrel_PAL_SocketClose() failed");
     }
 }
 
-Vantrel_PAL_Socket QveTcpDebugInterface::connection_()
+int QveTcpDebugInterface::close_(Vantrel_PAL_Socket* socket)
+{
+    ScopedLock const lock(socketMutex_);
+    return *socket != VANTREL_PAL_NO_SOCKET ? Vantrel_PAL_SocketClose(socket) : 0;
+}
+
+Vantrel_PAL_Socket QveTcpDebugInterface::connection()
 {
     ScopedLock const lock(socketMutex_);
     return connectionSocket_;

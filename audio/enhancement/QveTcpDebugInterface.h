@@ -28,8 +28,13 @@ public:
     /// For the two threads, which hold no lock meanwhile.
     ResultCode socketWait4Connection();
     ResultCode socketRead(void* buffer, int length, int* received);
-    ResultCode socketWrite(void const* data, int length, int* sent);
     ResultCode socketCloseConnection();
+
+    /// Writes to that client alone. A client that has gone ends its session, and a session that has ended fails.
+    ResultCode socketWrite(Vantrel_PAL_Socket client, void const* data, int length, int* sent);
+
+    /// The client's socket, none between sessions. Any thread; it waits for nothing.
+    Vantrel_PAL_Socket connection();
 
 private:
     ResultCode listen_(int port);
@@ -41,12 +46,17 @@ private:
     /// Hands both buffers back; the first `txCount` bytes are sent.
     void endLoans_(int txCount) ZQ_REQUIRES(mutex_);
 
-    Vantrel_PAL_Socket connection_();
+    /// False when that session has ended already.
+    bool endSession_(Vantrel_PAL_Socket client);
+
+    /// Closes one of our two sockets, if it is open; the system's answer.
+    int close_(Vantrel_PAL_Socket* socket);
 
     common::logging::LogModule const logModule_;
     bool socketsInitialized_ = false;
 
-    /// A copy of a handle stays safe to use after the socket is closed, so no call that waits holds this lock.
+    /// A copy of a handle stays safe to use after the socket is closed, so no call that waits holds this lock, and,
+    /// since the audio thread takes it, nothing logs meanwhile.
     common::Mutex socketMutex_;
     Vantrel_PAL_Socket serverSocket_ ZQ_GUARDED_BY(socketMutex_) = VANTREL_PAL_NO_SOCKET;
     Vantrel_PAL_Socket connectionSocket_ ZQ_GUARDED_BY(socketMutex_) = VANTREL_PAL_NO_SOCKET;

@@ -113,7 +113,8 @@ private:
     bool processFrames_(Array<short> const& samples) ZQ_REQUIRES(processorMutex_);
     bool produceFrame_(sFrame const& frame) ZQ_REQUIRES(processorMutex_);
     bool runEngine_(sFrame const& frame, short* out) ZQ_REQUIRES(processorMutex_);
-    ResultCode stampFrame_(long long& timeStamp) ZQ_REQUIRES(processorMutex_);
+    /// The input frames that the next frame uses up: its own, and the staged ones that were dropped before it.
+    int takeFrameInput_() ZQ_REQUIRES(processorMutex_);
     void writeOffFrame_() ZQ_REQUIRES(processorMutex_);
     bool hasInputEnded_() const ZQ_REQUIRES(processorMutex_);
     void endStream_() ZQ_REQUIRES(processorMutex_);

@@ -188,7 +188,7 @@ bool SpeechSignalEnhancementModuleImpl::produceFrame_(sFrame const& frame)
     }
 
     long long timeStamp = kNoTimeStamp;
-    if (stampFrame_(timeStamp) != RC_OK)
+    if (timeStampMapper_->getTimeStampForGeneratedData(takeFrameInput_(), timeStamp) != RC_OK)
         LOG_ERROR(logModule_,
                   "requestChunksAndProcess(): failed estimate chunks time stamp. resuming with -1 instead.");
     chunk->setTimestamp(timeStamp);
@@ -209,19 +209,18 @@ bool SpeechSignalEnhancementModuleImpl::runEngine_(sFrame const& frame, short* o
     return error == qve_Ok;
 }
 
-ResultCode SpeechSignalEnhancementModuleImpl::stampFrame_(long long& timeStamp)
+int SpeechSignalEnhancementModuleImpl::takeFrameInput_()
 {
-    return timeStampMapper_->getTimeStampForGeneratedData(std::exchange(droppedSamples_, 0) + core_.frameShift(),
-                                                          timeStamp);
+    return std::exchange(droppedSamples_, 0) + core_.frameShift();
 }
 
-/// A frame that no consumer will see counts as consumed at its own time. That keeps the later time stamps right.
+/// A frame that no consumer will see still consumes its input, and upstream hears of that in the order of the input.
 void SpeechSignalEnhancementModuleImpl::writeOffFrame_()
 {
-    long long timeStamp = kNoTimeStamp;
-    if (stampFrame_(timeStamp) != RC_OK)
-        LOG_ERROR(logModule_, "requestChunksAndProcess(): failed estimate chunks time stamp.");
-    mapConsumption_(kPass, timeStamp, IAudioSource::CT_CONSUMED);
+    if (timeStampMapper_->writeOffGeneratedData(takeFrameInput_(), mappedTimeStamps_) != RC_OK ||
+        queueConsumptions_(IAudioSource::CT_CONSUMED) != RC_OK)
+        LOG_ERROR(logModule_,
+                  "%s(): getConsumptionTimeStamps failed, unable to determine the number of necessary calls.", kPass);
 }
 
 bool SpeechSignalEnhancementModuleImpl::hasInputEnded_() const
@@ -233,6 +232,16 @@ bool SpeechSignalEnhancementModuleImpl::hasInputEnded_() const
 void SpeechSignalEnhancementModuleImpl::endStream_()
 {
     processingState_ = PS_IDLE;
+
+    // The staged samples make no frame, and the next stream drops them. Their input is reported with the last frame,
+    // or now if that has been consumed, and not with a frame of another stream.
+    assembler_.clear();
+    droppedSamples_ = 0;
+    if (timeStampMapper_->signalEndOfStream(mappedTimeStamps_) != RC_OK ||
+        queueConsumptions_(IAudioSource::CT_CONSUMED) != RC_OK)
+        LOG_ERROR(logModule_, "%s(): TimeStampMapper::signalEndOfStream() failed. resuming.", kPass);
+    reportConsumptions_();
+
     common::ScopedUnlock const unlock(processorMutex_);
     if (downstream_().requestIsConnected())
         downstream_().announceSourceClosed();

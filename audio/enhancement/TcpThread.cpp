@@ -5,6 +5,7 @@
 namespace velora::audio {
 
 using common::ScopedLock;
+using common::unlocked;
 
 TcpThread::TcpThread(sRole const& role, char const* name, int bufferSize, QveTcpDebugInterface& owner)
     : Thread(name), logModule_(role.logName, name), owner_(owner), pool_(bufferSize), role_(role)
@@ -26,11 +27,16 @@ void TcpThread::prepareShutdown()
 void TcpThread::run()
 {
     LOG_INFO(logModule_, "run() started");
-    ScopedLock const lock(mutex_);
     serve_();
-    if (shutdown_)
+    if (shuttingDown_())
         LOG_INFO(logModule_, "shutting down thread...");
     LOG_INFO(logModule_, "run() finished");
+}
+
+bool TcpThread::shuttingDown_()
+{
+    ScopedLock const lock(mutex_);
+    return shutdown_;
 }
 
 void TcpThread::finish_()
@@ -54,9 +60,12 @@ void TcpThread::finish_()
 bool TcpThread::provideFreeBuffer_()
 {
     if (!pool_.hasFree() && pool_.canGrow()) {
-        LOG_WARNING(logModule_, "%s is full --> will add %d new buffer elements", role_.poolTitle,
-                    DebugBufferPool::kGrowth);
         pool_.grow(DebugBufferPool::kGrowth);
+        // Only the side that fills buffers takes free ones, and that is the caller: what it added stays free.
+        unlocked(mutex_, [this] {
+            LOG_WARNING(logModule_, "%s is full --> will add %d new buffer elements", role_.poolTitle,
+                        DebugBufferPool::kGrowth);
+        });
     }
     return pool_.hasFree();
 }

@@ -11,7 +11,8 @@ namespace velora::audio {
 class QveTcpDebugInterface;
 
 /// What the two threads of the debug port share: a pool, of which the engine borrows one buffer at a time, and the way
-/// to end. The mutex is never held across a call that waits for the network.
+/// to end. The audio thread takes the mutex every frame, so it is never held across a call that waits for the network,
+/// nor while logging.
 class TcpThread : private common::Thread
 {
 public:
@@ -32,13 +33,15 @@ protected:
 
     TcpThread(sRole const& role, char const* name, int bufferSize, QveTcpDebugInterface& owner);
 
-    /// The thread's work, entered and left with the mutex held.
-    virtual void serve_() ZQ_REQUIRES(mutex_) = 0;
+    /// The thread's work, entered and left without the mutex.
+    virtual void serve_() ZQ_EXCLUDES(mutex_) = 0;
+
+    bool shuttingDown_() ZQ_EXCLUDES(mutex_);
 
     /// Joins the thread; for the destructor of the subclass.
     void finish_();
 
-    /// Whether the pool has a free buffer, after growing it if need be.
+    /// Whether the pool has a free buffer, after growing it if need be. The mutex is given up to say that it grows.
     bool provideFreeBuffer_() ZQ_REQUIRES(mutex_);
 
     ResultCode checkNothingLent_() const ZQ_REQUIRES(mutex_);

@@ -6,7 +6,6 @@
 namespace velora::audio {
 
 using common::ScopedLock;
-using common::unlocked;
 
 namespace {
 
@@ -21,10 +20,12 @@ TcpTxThread::TcpTxThread(char const* name, int bufferSize, QveTcpDebugInterface&
 
 ResultCode TcpTxThread::getEmptyBuffer(DebugBuffer*& buffer)
 {
+    // What the engine writes in a frame answers the client of that frame, and no later one.
+    Vantrel_PAL_Socket const client = owner_.connection();
     ScopedLock const lock(mutex_);
     if (checkNothingLent_() != RC_OK || !provideFreeBuffer_())
         return RC_ERROR;
-    buffer = bufferOnTour_ = pool_.takeFree();
+    buffer = bufferOnTour_ = pool_.takeFree(client);
     return RC_OK;
 }
 
@@ -49,27 +50,44 @@ ResultCode TcpTxThread::returnBuffer(DebugBuffer* buffer)
 
 void TcpTxThread::serve_()
 {
-    while (!shutdown_) {
-        unlocked(mutex_, [this] { return wakeUp_.wait(); });
-        if (shutdown_)
-            return;
-        if (pool_.hasFilled())
-            send_(pool_.takeFilled());
-        else
-            LOG_WARNING(logModule_, "txFilledBuffers_.isEmpty()");
+    Vantrel_PAL_Socket client = VANTREL_PAL_NO_SOCKET;
+    while (DebugBuffer* const buffer = awaitFilledBuffer_(client)) {
+        send_(*buffer, client);
+        ScopedLock const lock(mutex_);
+        pool_.putFree(buffer);
     }
 }
 
-void TcpTxThread::send_(DebugBuffer* buffer)
+DebugBuffer* TcpTxThread::awaitFilledBuffer_(Vantrel_PAL_Socket& client)
 {
-    int sent = 0;
-    ResultCode const rc = unlocked(mutex_, [&] { return owner_.socketWrite(buffer->data(), buffer->count(), &sent); });
-    if (rc != RC_OK && !shutdown_)
-        warnOfLoss_();
-    if (sent != buffer->count())
-        LOG_WARNING(logModule_, "socketWrite() incomplete sent %d of %d bytes - message might be corrupted.", sent,
-                    buffer->count());
-    pool_.putFree(buffer);
+    for (;;) {
+        wakeUp_.wait();
+        {
+            ScopedLock const lock(mutex_);
+            if (shutdown_)
+                return nullptr;
+            if (DebugBuffer* const buffer = pool_.takeFilled()) {
+                client = pool_.clientOf(*buffer);
+                return buffer;
+            }
+        }
+        LOG_WARNING(logModule_, "txFilledBuffers_.isEmpty()");
+    }
+}
+
+void TcpTxThread::send_(DebugBuffer const& buffer, Vantrel_PAL_Socket client) const
+{
+    if (client != VANTREL_PAL_NO_SOCKET) {
+        // Writing to a client that has gone ends its session, which is reported once; a message for a session that is
+        // over fails without a word.
+        int sent = 0;
+        static_cast<void>(owner_.socketWrite(client, buffer.data(), buffer.count(), &sent));
+        return;
+    }
+    // Nobody was connected when the engine wrote it.
+    warnOfLoss_();
+    LOG_WARNING(logModule_, "socketWrite() incomplete sent %d of %d bytes - message might be corrupted.", 0,
+                buffer.count());
 }
 
 void TcpTxThread::warnOfLoss_() const

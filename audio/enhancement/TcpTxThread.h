@@ -4,7 +4,8 @@
 
 namespace velora::audio {
 
-/// Sends what the engine wrote. When the client is so slow that the pool is exhausted, new messages are dropped.
+/// Sends what the engine wrote to the client of the frame in which it wrote it. When the client is so slow that the
+/// pool is exhausted, new messages are dropped.
 class TcpTxThread final : public TcpThread
 {
 public:
@@ -18,8 +19,10 @@ public:
     ResultCode returnBuffer(DebugBuffer* buffer);
 
 private:
-    void serve_() ZQ_REQUIRES(mutex_) override;
-    void send_(DebugBuffer* buffer) ZQ_REQUIRES(mutex_);
+    void serve_() ZQ_EXCLUDES(mutex_) override;
+    /// Null on shutdown.
+    DebugBuffer* awaitFilledBuffer_(Vantrel_PAL_Socket& client) ZQ_EXCLUDES(mutex_);
+    void send_(DebugBuffer const& buffer, Vantrel_PAL_Socket client) const;
     void warnOfLoss_() const;
 };
 

@@ -70,8 +70,11 @@ ResultCode AudioManagerImpl::activate_(String const& name)
         scenario->explicitlyPrepared = false;
     }
 
+    sScenarioPath* const paths = scenario->connections.writableData();
+    if (paths == nullptr)
+        return RC_ERROR;
     for (int index = 0; index < scenario->connections.count(); ++index) {
-        sScenarioPath& path = *scenario->connections.getWritable(index);
+        sScenarioPath& path = paths[index];
         if (ResultCode const rc = makeLive_(name.printable(), *path.connection); rc != RC_OK) {
             disconnectModules_(*scenario, eOnFailure::Forget);
             return rc;

@@ -80,10 +80,13 @@ ResultCode AudioManagerImpl::disconnectModules_(sPreparedScenario& scenario, eOn
 {
     if (mutexIsOpen_(__func__))
         return RC_ERROR;
+    sScenarioPath* const paths = scenario.connections.writableData();
+    if (paths == nullptr)
+        return RC_ERROR;
     ResultCode result = RC_OK;
     for (int index = scenario.connections.count() - 1; index >= 0; --index) {
-        if (scenario.connections[index].isHeld)
-            reportFailure(result, release_(*scenario.connections.getWritable(index), onFailure));
+        if (paths[index].isHeld)
+            reportFailure(result, release_(paths[index], onFailure));
     }
     return result;
 }

@@ -95,10 +95,11 @@ ResultCode AudioManagerImpl::prepareScenario_(String const& name)
     Array<AudioPath> const paths = config->getAudiopaths();
     Array<Ref<sConnection>> records;
     Array<sPathProviders> providers(paths.count());
-    if (!providers.isValid() || resolvePaths_(paths, records) != RC_OK)
+    sPathProviders* const names = providers.writableData();
+    if (names == nullptr || resolvePaths_(paths, records) != RC_OK)
         return failPreparation(name);
     for (int index = 0; index < paths.count(); ++index) {
-        if (getProviderNameFromPath_(paths[index], *providers.getWritable(index)) != RC_OK)
+        if (getProviderNameFromPath_(paths[index], names[index]) != RC_OK)
             return LOG_FAILURE(
                 managerLog(),
                 "prepareScenarios_(): failed to prepare scenario \"%s\" due to an internal parsing error.\n",

@@ -100,6 +100,10 @@ ResultCode AudioSegmentationModuleImpl::announceSourceConnected(int sinkIndex)
     if (checkInstanceAndSinkIndex(sinkIndex) != RC_OK || readInputFormat_(format) != RC_OK || !format.isValid())
         return RC_ERROR;
 
+    // Time is counted in whole milliseconds per chunk: in shorter ones none would pass, and no silence would ever end.
+    if (1000LL * format.getSamplesPerChannel() / format.getFrequency() < 1)
+        return LOG_FAILURE(logModule_, "announceSourceConnected(): chunks must be at least 1 ms long.");
+
     // The chunks pass as they are, so the format does too, side band included.
     setSourceFormat_(kOutput, format);
 
@@ -216,6 +220,9 @@ ResultCode AudioSegmentationModuleImpl::requestStartGeneratingData(int sourceInd
     if (checkInstanceAndSourceIndex(sourceIndex) != RC_OK)
         return RC_ERROR;
     ScopedLock const lock(processorMutex_);
+
+    // A recording begins with what is captured after its start: a lead-in held from before belongs to the last one.
+    trim_(preSpeechQueue_, 0);
     restartIfIdle_();
     return startInput_();
 }

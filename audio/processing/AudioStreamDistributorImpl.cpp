@@ -78,10 +78,6 @@ ResultCode AudioStreamDistributorImpl::announceChunksAvailable(int sinkIndex)
     if (checkInstanceAndSinkIndex(sinkIndex) != RC_OK)
         return RC_ERROR;
     ScopedLock const lock(processorMutex_);
-    if (!outputStreams_[masterOutputIndex_].active) {
-        for (int index = 0; index < numSources_; ++index)
-            outputStreams_[index].active |= outputStreams_[index].started;
-    }
     return processInput_();
 }
 
@@ -125,6 +121,7 @@ ResultCode AudioStreamDistributorImpl::announceSinkDisconnected(int sourceIndex)
         source_(sourceIndex).waitForCalls();
 
         ScopedLock const lock(processorMutex_);
+        forgetConsumer_(sourceIndex);
         ResultCode rc = RC_OK;
         for (int index = 0; index < numSources_; ++index) {
             if (index == sourceIndex || sourceIndex == masterOutputIndex_)
@@ -132,6 +129,16 @@ ResultCode AudioStreamDistributorImpl::announceSinkDisconnected(int sourceIndex)
         }
         return rc;
     });
+}
+
+void AudioStreamDistributorImpl::forgetConsumer_(int index)
+{
+    // A consumer that comes back has asked for nothing yet. The master stays active, so that the end of the stream
+    // still closes the slaves.
+    sStreamSrcBuf& output = outputStreams_[index];
+    output.started = false;
+    if (index != masterOutputIndex_)
+        output.active = output.closePending = false;
 }
 
 ResultCode AudioStreamDistributorImpl::resetOnDisconnect_(int index, bool consumerGone)

@@ -68,6 +68,7 @@ private:
     ResultCode processInput_() ZQ_REQUIRES(processorMutex_);
     ResultCode startOutput_(int index) ZQ_REQUIRES(processorMutex_);
     ResultCode stopOutput_(int index) ZQ_REQUIRES(processorMutex_);
+    void forgetConsumer_(int index) ZQ_REQUIRES(processorMutex_);
     ResultCode resetOnDisconnect_(int index, bool consumerGone) ZQ_REQUIRES(processorMutex_);
 
     bool hasRoom_() const override ZQ_REQUIRES(processorMutex_);
@@ -80,7 +81,7 @@ private:
     ResultCode abortConsumer_(int index) const;
     ResultCode resetOnAbort_(int index) ZQ_REQUIRES(processorMutex_);
 
-    /// Started, and with a consumer.
+    /// Started, active, and with a consumer: whatever it is sent, it has asked for, and its close will follow.
     bool isServed_(int index) const ZQ_REQUIRES(processorMutex_);
 
     /// Written by the construction and only read afterwards.

@@ -9,7 +9,8 @@ using common::unlocked;
 
 bool AudioStreamDistributorImpl::isServed_(int index) const
 {
-    return outputStreams_[index].started && source_(index).requestIsConnected();
+    sStreamSrcBuf const& output = outputStreams_[index];
+    return output.started && output.active && source_(index).requestIsConnected();
 }
 
 bool AudioStreamDistributorImpl::hasRoom_() const
@@ -19,6 +20,12 @@ bool AudioStreamDistributorImpl::hasRoom_() const
 
 ResultCode AudioStreamDistributorImpl::process_(IAudioChunk const& chunk)
 {
+    // Data without an active master begins a stream for every output that is started. A slave that has not started
+    // since its last stream ended sits out the one that the master's own start begins.
+    if (!outputStreams_[masterOutputIndex_].active) {
+        for (int index = 0; index < numSources_; ++index)
+            outputStreams_[index].active |= outputStreams_[index].started;
+    }
     distributing_ = true;
     ResultCode rc = distribute_(chunk);
     if (unlocked(processorMutex_, [&] { return sink_(kInput).announceReturnAudioChunk(&chunk); }) != RC_OK)

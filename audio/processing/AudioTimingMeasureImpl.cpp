@@ -2,6 +2,7 @@
 
 #include "audio/config/IAudioTimingMeasureConfig.h"
 #include "audio/framework/ManagerAccess.h"
+#include "audio/stream/TimeStamps.h"
 #include "common/logging/Log.h"
 
 namespace velora::audio {
@@ -95,9 +96,10 @@ ResultCode AudioTimingMeasureImpl::announceSuccessorsAudioChunkConsumption(int s
 
 bool AudioTimingMeasureImpl::record_(int path, sIntervals sPath::*kind, long long timeStamp)
 {
-    if (path >= paths_.count())
+    sPath* const recorded = paths_.writableAt(path);
+    if (recorded == nullptr)
         return false;
-    sIntervals& intervals = paths_.getWritable(path)->*kind;
+    sIntervals& intervals = recorded->*kind;
     long long const previous = std::exchange(intervals.last, timeStamp);
     if (previous == kNoTimeStamp)
         return false;
@@ -106,7 +108,7 @@ bool AudioTimingMeasureImpl::record_(int path, sIntervals sPath::*kind, long lon
     Array<int>& list = intervals.list;
     if (list.count() == list.capacity())
         list.reserve(2 * list.count());
-    list.append(static_cast<int>(timeStamp - previous));
+    list.append(static_cast<int>(timeStampDistance(timeStamp, previous)));
     if (!list.isValid())
         LOG_ERROR(logModule_, "out of memory, an interval of path %i is missing from the log_file", path);
     list.setValid();

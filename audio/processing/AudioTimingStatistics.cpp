@@ -153,15 +153,16 @@ void AudioTimingMeasureImpl::calculateHistogram(Array<int> const& intervals, Arr
     for (int const interval : intervals) {
         int const position = values.indexOf(interval);
         increment(shares, position);
-        if (previous >= 0 && transitions.isValid())
-            increment(*transitions.getWritable(previous), position);
+        if (Array<int>* const row = transitions.writableAt(previous))
+            increment(*row, position);
         previous = position;
     }
     turnIntoShares(shares);
 
     printTransitionCounts(values, transitions);
+    Array<int>* const rows = transitions.writableData();
     for (int row = 0; row < transitions.count(); ++row)
-        turnIntoShares(*transitions.getWritable(row));
+        turnIntoShares(rows[row]);
     printTransitionShares(transitions);
 }
 

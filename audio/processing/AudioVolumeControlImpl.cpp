@@ -185,9 +185,13 @@ ResultCode AudioVolumeControlImpl::fillScaledCopy_(IAudioChunk const& original, 
     AudioChunkImpl* filled = nullptr;
     RETURN_IF_FAILED(logModule_, shadowPool_->getFilledChunk(filled),
                      "requestAudioChunk(): ChunkBufferQueue::getFilledChunk() failed with result=%s.");
+    RETURN_IF_FAILED(logModule_, copy.setChunkState(AudioChunkImpl::CHUNK_ON_TOUR),
+                     "requestAudioChunk(): AudioChunkImpl::setChunkState() failed with result=%s.");
+
+    // Last: the original of a request that fails goes back upstream at once, and must not be due a second time.
     RETURN_IF_FAILED(logModule_, incoming_.push(&original),
                      "requestAudioChunk(): Queue::push() failed with result=%s.");
-    return copy.setChunkState(AudioChunkImpl::CHUNK_ON_TOUR);
+    return RC_OK;
 }
 
 ResultCode AudioVolumeControlImpl::adaptVolume_(IAudioChunk const& original, AudioChunkImpl& copy)
@@ -203,9 +207,13 @@ ResultCode AudioVolumeControlImpl::adaptVolume_(IAudioChunk const& original, Aud
         return LOG_FAILURE(logModule_, "adaptVolume_(): Array::resize() failed.");
 
     gain_.apply(in.data(), in.count(), std::max(original.getAudioFormat().getChannelCount(), 1), scaled);
-    copy.setAudioData(out);
-    copy.setTimestamp(original.getTimestamp());
-    return copy.setChunkState(AudioChunkImpl::CHUNK_FILLED);
+    RETURN_IF_FAILED(logModule_, copy.setAudioData(out),
+                     "adaptVolume_(): AudioChunkImpl::setAudioData() failed with result=%s.");
+    RETURN_IF_FAILED(logModule_, copy.setChunkState(AudioChunkImpl::CHUNK_FILLED),
+                     "adaptVolume_(): AudioChunkImpl::setChunkState() failed with result=%s.");
+    RETURN_IF_FAILED(logModule_, copy.setTimestamp(original.getTimestamp()),
+                     "adaptVolume_(): AudioChunkImpl::setTimestamp() failed with result=%s.");
+    return RC_OK;
 }
 
 ResultCode AudioVolumeControlImpl::announceReturnedAudioChunk(int sourceIndex, IAudioChunk const* chunk)

@@ -1,5 +1,6 @@
 // The prompt-synced input's state machine: its run token, and the actions of the table.
 #include "audio/processing/PromptSyncedInputModuleImpl.h"
+#include "audio/stream/TimeStamps.h"
 #include "common/logging/Log.h"
 #include "platform/core/Clock.h"
 
@@ -7,12 +8,6 @@ namespace velora::audio {
 namespace {
 
 constexpr int kRunTokenTimeoutMs = 250;
-
-/// Time stamps come from a 32-bit clock, which wraps after 49 days.
-bool hasReached(long long timeStamp, long long time)
-{
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(timeStamp) - static_cast<std::uint32_t>(time)) >= 0;
-}
 
 } // namespace
 

@@ -3,6 +3,7 @@
 
 #include "audio/config/IPromptSyncedInputModuleConfig.h"
 #include "audio/framework/ManagerAccess.h"
+#include "audio/stream/TimeStamps.h"
 #include "common/logging/Log.h"
 #include "platform/core/Clock.h"
 
@@ -389,7 +390,7 @@ void PromptSyncedInputModuleImpl::abortPlayback_()
 
 void PromptSyncedInputModuleImpl::setDeliveryTime_(char const* operation, bool aborted)
 {
-    deliveryTime_ = lastPlayoutTime_ + inputDelay_ + (aborted ? kAbortDelay : 0);
+    deliveryTime_ = moveTimeStamp(lastPlayoutTime_, inputDelay_ + (aborted ? kAbortDelay : 0));
     lastChunkAborted_ = false;
     LOG_INFO(logModule_, "%s(): Playback stream finished at %lld. Delivery allowed after %lld", operation,
              lastPlayoutTime_, deliveryTime_);

@@ -84,10 +84,6 @@ ResultCode RecordingFile::continue_()
     if (seek_(0, VANTREL_PAL_SEEK_SET) != RC_OK)
         return RC_ERROR;
 
-    // A headerless recording that got no samples leaves an empty file, which the header reader would refuse.
-    if (!isWav() && file_.size() == 0)
-        return RC_OK;
-
     ParamSet<int> rate;
     ParamSet<int> channels;
     ParamSet<int> samples;

@@ -85,7 +85,8 @@ bool ReferenceAligner::store_(Array<short> const& samples)
 {
     Array<short>& store = deliveredAudioChunks_;
     int const stored = store.count() - nextSample_;
-    if (samples.count() > kMaxStoredSamples - stored)
+    sPrompt* const prompt = newest_();
+    if (prompt == nullptr || samples.count() > kMaxStoredSamples - stored)
         return false;
 
     // Moving up leaves at least half of the room free, so it is rare, and a steady stream stops allocating.
@@ -95,7 +96,7 @@ bool ReferenceAligner::store_(Array<short> const& samples)
             store.reserve(3 * needed);
     }
     store.appendAll(samples.count(), samples.data());
-    newest_().samples += samples.count();
+    prompt->samples += samples.count();
     return store.isValid();
 }
 
@@ -123,8 +124,8 @@ void ReferenceAligner::promptEnded()
 void ReferenceAligner::promptAborted(Time now)
 {
     std::int64_t const runOn = std::int64_t{microphoneChunkLength_} * settings_.packagesToAbort;
-    if (open_)
-        newest_().fadeOut = now + durationOf(std::min<std::int64_t>(runOn, kMaxStoredSamples));
+    if (sPrompt* const prompt = open_ ? newest_() : nullptr)
+        prompt->fadeOut = now + durationOf(std::min<std::int64_t>(runOn, kMaxStoredSamples));
     promptEnded();
 }
 
@@ -142,7 +143,8 @@ void ReferenceAligner::placePrompt_()
                   "announceChunksAvailable() ERROR: referenceShift misconfiguration, calculated negative timestamp.");
         start = 0;
     }
-    newest_().start = start;
+    if (sPrompt* const prompt = newest_())
+        prompt->start = start;
 }
 
 // The microphone
@@ -187,10 +189,11 @@ bool ReferenceAligner::render(short* reference, int count)
 {
     std::fill_n(reference, count, short{0});
     bool starts = false;
-    for (int offset = 0; offset < count && microphoneOrigin_ && !prompts_.isEmpty();) {
-        sPrompt& prompt = *prompts_.getWritable(0);
-        if (!prompt.start)
+    for (int offset = 0; offset < count && microphoneOrigin_;) {
+        sPrompt* const oldest = prompts_.writableAt(0);
+        if (oldest == nullptr || !oldest->start)
             break;
+        sPrompt& prompt = *oldest;
         if (!prompt.running) {
             // A prompt that is overdue comes late rather than incomplete, and a silent sample always leads it in.
             int const earliest = std::max(offset, count > 1 ? 1 : 0);
@@ -199,16 +202,15 @@ bool ReferenceAligner::render(short* reference, int count)
                 break;
             starts = prompt.running = true;
         }
-        if (continuePrompt_(reference, offset, count))
+        if (continuePrompt_(prompt, reference, offset, count))
             dropOldestPrompt_();
     }
     renderedSamples_ += count;
     return starts;
 }
 
-bool ReferenceAligner::continuePrompt_(short* reference, int& offset, int count)
+bool ReferenceAligner::continuePrompt_(sPrompt& prompt, short* reference, int& offset, int count)
 {
-    sPrompt& prompt = *prompts_.getWritable(0);
     int room = count - offset;
     bool fades = prompt.fadeOut && samplesUntil_(*prompt.fadeOut) < count;
 

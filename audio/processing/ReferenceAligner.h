@@ -76,7 +76,8 @@ private:
     /// The earlier of `estimate` and the start of a stream whose first `samples` had passed by `seenAt`.
     static Time calculateCorrectedTime_(std::optional<Time> estimate, Time seenAt, std::int64_t samples);
 
-    sPrompt& newest_() { return *prompts_.getWritable(prompts_.count() - 1); }
+    /// Null when there is none.
+    sPrompt* newest_() { return prompts_.writableAt(prompts_.count() - 1); }
     bool isMeasuring_() const { return open_ && !prompts_[prompts_.count() - 1].start; }
     bool playerRanDry_(Time now, int packagesAhead) const;
 
@@ -89,7 +90,8 @@ private:
     std::int64_t samplesUntil_(Time time) const;
 
     /// Continues the oldest prompt from `offset` on, which it advances. True when that prompt is over.
-    bool continuePrompt_(short* reference, int& offset, int count);
+    /// Renders more of `prompt`, the oldest one.
+    bool continuePrompt_(sPrompt& prompt, short* reference, int& offset, int count);
     void dropOldestPrompt_();
 
     common::logging::ILogModule const& log_;

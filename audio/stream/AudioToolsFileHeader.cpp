@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <optional>
 #include <string_view>
 
 namespace velora::audio {
@@ -48,12 +49,20 @@ constexpr int kNistPreambleSize = 16;
 constexpr std::size_t kNistDelimiterOffset = 7;
 constexpr std::size_t kNistLengthOffset = 8;
 
+/// Samples are read as they lie in memory: least significant byte first, which NIST calls "01".
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "samples are read as they lie in memory");
+constexpr std::string_view kNistByteOrder = "01";
+
 /// A run of bytes from a file, with a zero behind it so that its end can be read as a text.
 template <std::size_t size>
 class Bytes
 {
 public:
-    [[nodiscard]] bool readFrom(File& file) { return file.read(bytes_.data(), size) == size; }
+    /// Those missing at the end of a shorter run read as zeros.
+    [[nodiscard]] bool readFrom(File& file, std::size_t count = size)
+    {
+        return file.read(bytes_.data(), count) == count;
+    }
 
     char const* text(std::size_t offset) const { return &bytes_[offset]; }
     bool has(std::size_t offset, std::string_view expected) const
@@ -82,6 +91,27 @@ ResultCode skipChunk(File& file, std::int64_t start, std::uint32_t size)
     Bytes<1> next;
     bool const padIsMissing = size % 2 != 0 && next.readFrom(file) && next.u8(0) > ' ' && next.u8(0) <= '~';
     return padIsMissing ? file.seek(end) : RC_OK;
+}
+
+/// The text behind `key`, up to the delimiter; none when the key is missing.
+std::optional<std::string_view> nistValue(String const& header, char const* key, char delimiter)
+{
+    int const keyPosition = header.indexOf(key);
+    if (keyPosition < 0)
+        return std::nullopt;
+    std::string_view rest = header.view();
+    rest.remove_prefix(keyPosition + Vantrel_PAL_strlen(key));
+    return rest.substr(0, rest.find(delimiter));
+}
+
+/// The value of a text attribute, which reads "<key>-s<length> <value>"; none when the key is missing.
+std::optional<std::string_view> nistText(String const& header, char const* key, char delimiter)
+{
+    std::optional<std::string_view> typed = nistValue(header, key, delimiter);
+    if (!typed)
+        return std::nullopt;
+    std::size_t const blank = typed->find(' ');
+    return blank == std::string_view::npos ? std::string_view{} : typed->substr(blank + 1);
 }
 
 } // namespace
@@ -124,8 +154,10 @@ private:
 
 ResultCode AudioTools::HeaderReader::read()
 {
+    // A file too short for any header holds a few samples, or none.
     Bytes<kSignatureSize> signature;
-    if (fileSize_ < 0 || !signature.readFrom(file_))
+    auto const signatureSize = static_cast<std::size_t>(std::clamp<std::int64_t>(fileSize_, 0, kSignatureSize));
+    if (fileSize_ < 0 || !signature.readFrom(file_, signatureSize))
         return LOG_FAILURE(log_, " readHeader(): reading from file returned with an error.");
 
     if (signature.has(0, "RIFF")) {
@@ -242,6 +274,14 @@ ResultCode AudioTools::HeaderReader::takeNistFormat_(String const& text, char de
                            " readHeader(): NIST header attribute \"sample_n_bytes -i\" not found or doesn't match "
                            "supported length of \"%u\" bytes per sample.",
                            unsigned{kBytesPerSample});
+
+    // A file that names no byte order is taken to have ours.
+    if (std::optional<std::string_view> const order = nistText(text, "sample_byte_format ", delimiter);
+        order && *order != kNistByteOrder)
+        return LOG_FAILURE(log_,
+                           " readHeader(): NIST header attribute \"sample_byte_format\" is \"%.*s\", we handle only "
+                           "samples in the byte order \"%s\".",
+                           static_cast<int>(order->size()), order->data(), kNistByteOrder.data());
     if (getNistAttribute_(text, "sample_rate -i ", delimiter, value) == RC_OK)
         sampleRate_.set(value);
     if (getNistAttribute_(text, "channel_count -i ", delimiter, value) == RC_OK)
@@ -289,15 +329,13 @@ ResultCode AudioTools::getWaveChunkFromFile_(File& file, char const* id, _Vantre
 
 ResultCode AudioTools::getNistAttribute_(String const& header, char const* key, char delimiter, int& value)
 {
-    int const keyPosition = header.indexOf(key);
-    if (keyPosition < 0)
+    std::optional<std::string_view> const text = nistValue(header, key, delimiter);
+    if (!text)
         return RC_ERROR;
-    std::string_view rest = header.view();
-    rest.remove_prefix(keyPosition + Vantrel_PAL_strlen(key));
 
     // Far more room than a number needs, and no allocation whose failure would look like a missing attribute.
     std::array<char, 64> number{};
-    std::copy_n(rest.data(), std::min({rest.find(delimiter), rest.size(), number.size() - 1}), number.data());
+    std::copy_n(text->data(), std::min(text->size(), number.size() - 1), number.data());
     value = Vantrel_PAL_atoi32(number.data());
     return toResult(value != 0);
 }

@@ -91,8 +91,9 @@ ResultCode ChunkBufferQueue::resetBuffer(int& onTour)
     empty_.clear();
     filled_.clear();
     onTour = 0;
-    for (int id = 0; id < slots_.count(); ++id) {
-        sSlot& slot = *slots_.getWritable(id);
+    sSlot* const slots = slots_.writableData();
+    for (int id = 0; slots != nullptr && id < slots_.count(); ++id) {
+        sSlot& slot = slots[id];
         slot.queue = nullptr;
         onTour += slot.chunk->getChunkState() == AudioChunkImpl::CHUNK_ON_TOUR ? 1 : 0;
         recycle_(slot.chunk);
@@ -154,10 +155,12 @@ bool ChunkBufferQueue::isIn_(IAudioChunk const* chunk, ChunkQueue const& queue) 
 
 void ChunkBufferQueue::move_(AudioChunkImpl const* chunk, ChunkQueue* to)
 {
-    sSlot& slot = *slots_.getWritable(chunk->getChunkId());
-    if (slot.queue != nullptr)
-        slot.queue->remove(slot.chunk);
-    slot.queue = to != nullptr && to->push(slot.chunk) == RC_OK ? to : nullptr;
+    sSlot* const slot = slots_.writableAt(chunk->getChunkId());
+    if (slot == nullptr)
+        return;
+    if (slot->queue != nullptr)
+        slot->queue->remove(slot->chunk);
+    slot->queue = to != nullptr && to->push(slot->chunk) == RC_OK ? to : nullptr;
 }
 
 void ChunkBufferQueue::recycle_(AudioChunkImpl* chunk)

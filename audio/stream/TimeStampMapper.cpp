@@ -1,10 +1,10 @@
 #include "audio/stream/TimeStampMapper.h"
 
+#include "audio/stream/TimeStamps.h"
 #include "common/logging/Log.h"
 #include "common/logging/LogScopeBlock.h"
 
 #include <algorithm>
-#include <climits>
 
 /// Logs an error under the name of an operation and yields RC_ERROR.
 #define MAPPER_FAILURE(operation, ...) LOG_FAILURE(logModule_, "TimeStampMapper::" operation "(): " __VA_ARGS__)
@@ -20,11 +20,6 @@ using common::logging::LogScopeBlock;
 
 namespace {
 
-bool isTimeStamp(long long value)
-{
-    return value > 0 || value == kNoTimeStamp;
-}
-
 long long tenthsOfMillisecond(int frames, int rate)
 {
     return static_cast<long long>(frames * 1000.0 / rate * 10.0);
@@ -33,26 +28,25 @@ long long tenthsOfMillisecond(int frames, int rate)
 /// Both round half a millisecond to the later time.
 long long estimatePast(long long base, int frames, int rate)
 {
-    return base == kNoTimeStamp ? base : base - (tenthsOfMillisecond(frames, rate) + 4) / 10;
+    return moveTimeStamp(base, -((tenthsOfMillisecond(frames, rate) + 4) / 10));
 }
 
 long long estimateFuture(long long base, int frames, int rate)
 {
-    return base == kNoTimeStamp ? base
-                                : base + std::min((tenthsOfMillisecond(frames, rate) + 5) / 10, LLONG_MAX - base);
+    return moveTimeStamp(base, (tenthsOfMillisecond(frames, rate) + 5) / 10);
 }
 
-/// The lists never share their bodies, so neither of these can fail.
+/// The lists never share their bodies, so these are null only for an empty list.
 template <class T>
-T& oldest(Array<T>& list)
+T* oldest(Array<T>& list)
 {
-    return *list.getWritable(0);
+    return list.writableAt(0);
 }
 
 template <class T>
-T& newest(Array<T>& list)
+T* newest(Array<T>& list)
 {
-    return *list.getWritable(list.count() - 1);
+    return list.writableAt(list.count() - 1);
 }
 
 template <class T>
@@ -113,11 +107,6 @@ ResultCode TimeStampMapper::setInputTimestamp(int inputFrameCount, long long inp
         return MAPPER_FAILURE("setInputTimestamp",
                               "handed parameter inputFrameCount has to be grater than 0. Current value %d.",
                               inputFrameCount);
-    if (!isTimeStamp(inputTimeStamp))
-        return MAPPER_FAILURE(
-            "setInputTimestamp",
-            "handed parameter inputTimeStamp has to be grater than 0 or -1 if not set. Current value %lld.",
-            inputTimeStamp);
     if (makeRoom_(__func__, inputPath_, 1) != RC_OK || makeRoom_(__func__, consumptionPathInputPackages_, 1) != RC_OK)
         return RC_ERROR;
 
@@ -136,36 +125,62 @@ ResultCode TimeStampMapper::getTimeStampForGeneratedData(int usedInputFrames, lo
         return MAPPER_FAILURE("getTimeStampForGeneratedData",
                               "handed parameter usedInputFrames has to be grater than 0. Current value %d.",
                               usedInputFrames);
-    return recordGenerated_(usedInputFrames, timeStamp);
+    return recordGenerated_(__func__, usedInputFrames, timeStamp);
 }
 
 ResultCode TimeStampMapper::getTimeStampForDataWithoutInput(long long& timeStamp)
 {
     ScopedLock const lock(mutex_);
     timeStamp = kNoTimeStamp;
-    return checkConfigured_(__func__) == RC_OK ? recordGenerated_(0, timeStamp) : RC_ERROR;
+    return checkConfigured_(__func__) == RC_OK ? recordGenerated_("getTimeStampForGeneratedData", 0, timeStamp)
+                                               : RC_ERROR;
 }
 
-ResultCode TimeStampMapper::recordGenerated_(int usedInputFrames, long long& timeStamp)
+ResultCode TimeStampMapper::writeOffGeneratedData(int usedInputFrames, Array<long long>& timeStamps)
+{
+    ScopedLock const lock(mutex_);
+    timeStamps.clear();
+    if (checkConfigured_(__func__) != RC_OK)
+        return RC_ERROR;
+    if (usedInputFrames < 1)
+        return MAPPER_FAILURE("writeOffGeneratedData",
+                              "handed parameter usedInputFrames has to be grater than 0. Current value %d.",
+                              usedInputFrames);
+    if (makeRoom_(__func__, timeStamps, consumptionPathInputPackages_.count()) != RC_OK)
+        return RC_ERROR;
+
+    // Upstream hears of its input in order, so a package that the consumer still has goes first.
+    bool const waits = !consumptionPathUsedInputFrames_.isEmpty();
+    long long timeStamp = kNoTimeStamp;
+    if (recordGenerated_(__func__, usedInputFrames, timeStamp) != RC_OK)
+        return RC_ERROR;
+    if (auto* const waiting = waits ? newest(consumptionPathUsedInputFrames_) : nullptr) {
+        waiting->writtenOff = true;
+        return RC_OK;
+    }
+    return consumeOldest_(__func__, timeStamp, timeStamps);
+}
+
+ResultCode TimeStampMapper::recordGenerated_(char const* operation, int usedInputFrames, long long& timeStamp)
 {
     if (inputPath_.isEmpty())
-        return MAPPER_FAILURE("getTimeStampForGeneratedData", NOTHING_STORED);
-    if (makeRoom_("getTimeStampForGeneratedData", consumptionPathUsedInputFrames_, 1) != RC_OK)
+        return MAPPER_FAILURE("%s", NOTHING_STORED, operation);
+    if (makeRoom_(operation, consumptionPathUsedInputFrames_, 1) != RC_OK)
         return RC_ERROR;
     consumptionPathUsedInputFrames_.append({usedInputFrames, false});
 
     int pending = usedInputFrames;
     while (!inputPath_.isEmpty() && inputPath_[0].frames < pending)
         pending -= popOldest(inputPath_).frames;
-    if (inputPath_.isEmpty())
-        return MAPPER_FAILURE("getTimeStampForGeneratedData",
+    sInputPath* const input = oldest(inputPath_);
+    if (input == nullptr)
+        return MAPPER_FAILURE("%s",
                               "plausibility check failed. pendingUsedInputFrames has to be zero. current value %d.",
-                              pending);
+                              operation, pending);
 
-    sInputPath& input = oldest(inputPath_);
-    input.frames -= pending;
-    timeStamp = estimatePast(input.timeStamp, input.frames, inputSampleRate_);
-    if (input.frames == 0)
+    input->frames -= pending;
+    timeStamp = estimatePast(input->timeStamp, input->frames, inputSampleRate_);
+    if (input->frames == 0)
         popOldest(inputPath_);
     return RC_OK;
 }
@@ -176,22 +191,24 @@ ResultCode TimeStampMapper::getConsumptionTimeStamps(long long consumptionTimeSt
     timeStamps.clear();
     if (checkConfigured_(__func__) != RC_OK)
         return RC_ERROR;
-    if (!isTimeStamp(consumptionTimeStamp))
-        return MAPPER_FAILURE(
-            "getConsumptionTimeStamps",
-            "handed parameter consumptionTimeStamp has to be grater than 0 or -1 if not set. Current value %lld.",
-            consumptionTimeStamp);
     if (consumptionPathInputPackages_.isEmpty() || consumptionPathUsedInputFrames_.isEmpty())
         return MAPPER_FAILURE("getConsumptionTimeStamps", NOTHING_STORED);
     if (makeRoom_(__func__, timeStamps, consumptionPathInputPackages_.count()) != RC_OK)
         return RC_ERROR;
+    return consumeOldest_(__func__, consumptionTimeStamp, timeStamps);
+}
 
-    sConsumptionPath const consumed = popOldest(consumptionPathUsedInputFrames_);
+ResultCode TimeStampMapper::consumeOldest_(char const* operation, long long consumptionTimeStamp,
+                                           Array<long long>& timeStamps)
+{
     lastConsumptionTimeStamp_ = consumptionTimeStamp;
-    if (int const missing = consumeOldestFrames_(consumed.frames, timeStamps); missing > 0)
-        return MAPPER_FAILURE("getConsumptionTimeStamps", FRAMES_MISSING, missing);
-    if (consumed.endOfStream)
-        reportFlaggedInput_(timeStamps);
+    do {
+        sConsumptionPath const consumed = popOldest(consumptionPathUsedInputFrames_);
+        if (int const missing = consumeOldestFrames_(consumed, timeStamps); missing > 0)
+            return MAPPER_FAILURE("%s", FRAMES_MISSING, operation, missing);
+        if (consumed.endOfStream)
+            reportFlaggedInput_(timeStamps);
+    } while (!consumptionPathUsedInputFrames_.isEmpty() && consumptionPathUsedInputFrames_[0].writtenOff);
     return RC_OK;
 }
 
@@ -205,14 +222,22 @@ ResultCode TimeStampMapper::removeGeneratedPackages(int packageCount)
                               "handed parameter packageCount has to be grater than 0. Current value %d.", packageCount);
     if (packageCount == 0)
         return RC_OK;
-    if (consumptionPathInputPackages_.isEmpty() || packageCount > consumptionPathUsedInputFrames_.count())
+    Array<sConsumptionPath>& generated = consumptionPathUsedInputFrames_;
+    auto const isSeen = [](sConsumptionPath const& package) { return !package.writtenOff; };
+    if (consumptionPathInputPackages_.isEmpty() ||
+        packageCount > std::count_if(generated.begin(), generated.end(), isSeen))
         return MAPPER_FAILURE("removeGeneratedPackages",
                               "there is not enough stored for the removal of %d packages. Check interface handling.",
                               packageCount);
 
+    // Written-off packages were to be consumed along with the package before them, and so go with it.
     int missing = 0;
-    for (int package = 0; package < packageCount; ++package)
-        missing = dropNewestFrames_(consumptionPathUsedInputFrames_.popLast().frames);
+    for (int package = 0; package < packageCount; ++package) {
+        int frames = 0;
+        for (auto const* last = newest(generated); last != nullptr && last->writtenOff; last = newest(generated))
+            frames += generated.popLast().frames;
+        missing = dropNewestFrames_(frames + generated.popLast().frames);
+    }
     return missing > 0 ? MAPPER_FAILURE("removeGeneratedPackages", FRAMES_MISSING, missing) : RC_OK;
 }
 
@@ -230,8 +255,8 @@ ResultCode TimeStampMapper::signalEndOfStream(Array<long long>& timeStamps)
                               "plausibility check failed. Not enough data stored to consider all input packages. "
                               "Still pending %d, expected 0.",
                               inputPath_.count());
-    if (!consumptionPathUsedInputFrames_.isEmpty()) {
-        newest(consumptionPathUsedInputFrames_).endOfStream = true;
+    if (auto* const last = newest(consumptionPathUsedInputFrames_)) {
+        last->endOfStream = true;
         return flagged;
     }
     if (consumptionPathInputPackages_.isEmpty())
@@ -289,28 +314,32 @@ void TimeStampMapper::clear_()
     lastConsumptionTimeStamp_ = kNoTimeStamp;
 }
 
-int TimeStampMapper::consumeOldestFrames_(int frames, Array<long long>& timeStamps)
+int TimeStampMapper::consumeOldestFrames_(sConsumptionPath const& generated, Array<long long>& timeStamps)
 {
     Array<sConsumptionPath>& packages = consumptionPathInputPackages_;
+    int frames = generated.frames;
     while (!packages.isEmpty() && packages[0].frames <= frames) {
-        // What is left of the generated package was consumed after the end of this input package.
+        // What is left of the generated package was consumed after the end of this input package. Frames that nobody
+        // heard took no time.
         frames -= popOldest(packages).frames;
-        timeStamps.append(estimatePast(lastConsumptionTimeStamp_, frames, inputSampleRate_));
+        timeStamps.append(estimatePast(lastConsumptionTimeStamp_, generated.writtenOff ? 0 : frames, inputSampleRate_));
     }
-    if (packages.isEmpty())
+    auto* const first = oldest(packages);
+    if (first == nullptr)
         return frames;
-    oldest(packages).frames -= frames;
+    first->frames -= frames;
     return 0;
 }
 
 int TimeStampMapper::dropNewestFrames_(int frames)
 {
     Array<sConsumptionPath>& packages = consumptionPathInputPackages_;
-    while (!packages.isEmpty() && newest(packages).frames <= frames)
+    for (auto const* last = newest(packages); last != nullptr && last->frames <= frames; last = newest(packages))
         frames -= packages.popLast().frames;
-    if (packages.isEmpty())
+    auto* const last = newest(packages);
+    if (last == nullptr)
         return frames;
-    newest(packages).frames -= frames;
+    last->frames -= frames;
     return 0;
 }
 
@@ -319,9 +348,11 @@ ResultCode TimeStampMapper::flagUnusedInput_()
 {
     ResultCode result = RC_OK;
     for (int index = consumptionPathInputPackages_.count() - 1; index >= 0 && !inputPath_.isEmpty(); --index) {
-        sConsumptionPath& package = *consumptionPathInputPackages_.getWritable(index);
-        package.endOfStream = true;
-        if (package.frames < inputPath_.popLast().frames)
+        sConsumptionPath* const package = consumptionPathInputPackages_.writableAt(index);
+        if (package == nullptr)
+            break;
+        package->endOfStream = true;
+        if (package->frames < inputPath_.popLast().frames)
             result = MAPPER_FAILURE("signalEndOfStream",
                                     "plausibility check failed. consumptionPathInputPackages_ frame count should "
                                     "never be smaller than inputPath_ frame count");

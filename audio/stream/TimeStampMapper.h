@@ -10,7 +10,8 @@ namespace velora::audio {
 ///
 /// Downstream, it stamps each generated package from the input frames that went into it. Upstream, it turns the
 /// consumption of a generated package into the consumption of the input packages that this completes. A package's
-/// time stamp is the time of its last frame, in milliseconds above 0, or `kNoTimeStamp`. All frames are input frames.
+/// time stamp is the time of its last frame, a reading of the platform clock, or `kNoTimeStamp`; estimates wrap with
+/// the clock. All frames are input frames.
 ///
 /// Any thread may call any operation; none calls out, except to log. All but `configure` and `signalAbort` fail until
 /// the mapper is configured. `timeStamps` is emptied and then filled, oldest package first. Once the lists have grown
@@ -34,6 +35,11 @@ public:
 
     /// Records a package that was generated without using up any input; it has the time of the package before it.
     ResultCode getTimeStampForDataWithoutInput(long long& timeStamp);
+
+    /// Records a package that was generated from the oldest unused input frames, but that no consumer will see. Its
+    /// input is reported in order all the same: at its own time when no package before it waits for its consumption,
+    /// otherwise along with the package before it. `timeStamps` gets what is reported at once.
+    ResultCode writeOffGeneratedData(int usedInputFrames, Array<long long>& timeStamps);
 
     /// The oldest generated package has been consumed: yields a time for each input package that it completes.
     ResultCode getConsumptionTimeStamps(long long consumptionTimeStamp, Array<long long>& timeStamps);
@@ -59,6 +65,7 @@ private:
     {
         int frames;
         bool endOfStream;
+        bool writtenOff = false; ///< of a generated package: no consumer will report it
     };
 
     ResultCode checkConfigured_(char const* operation) const ZQ_REQUIRES(mutex_);
@@ -67,11 +74,15 @@ private:
     template <class T>
     ResultCode makeRoom_(char const* operation, Array<T>& list, int count) const;
 
-    ResultCode recordGenerated_(int usedInputFrames, long long& timeStamp) ZQ_REQUIRES(mutex_);
+    ResultCode recordGenerated_(char const* operation, int usedInputFrames, long long& timeStamp) ZQ_REQUIRES(mutex_);
     void clear_() ZQ_REQUIRES(mutex_);
 
+    /// The oldest generated package is consumed, and with it the written-off packages that follow it.
+    ResultCode consumeOldest_(char const* operation, long long consumptionTimeStamp, Array<long long>& timeStamps)
+        ZQ_REQUIRES(mutex_);
+
     /// Both take frames off `consumptionPathInputPackages_` and return how many of them it did not hold.
-    int consumeOldestFrames_(int frames, Array<long long>& timeStamps) ZQ_REQUIRES(mutex_);
+    int consumeOldestFrames_(sConsumptionPath const& generated, Array<long long>& timeStamps) ZQ_REQUIRES(mutex_);
     int dropNewestFrames_(int frames) ZQ_REQUIRES(mutex_);
 
     ResultCode flagUnusedInput_() ZQ_REQUIRES(mutex_);
@@ -88,7 +99,8 @@ private:
     /// Input packages, with the frames that are not consumed yet; flagged when no generated package will complete it.
     Array<sConsumptionPath> consumptionPathInputPackages_ ZQ_GUARDED_BY(mutex_);
 
-    /// Generated packages that are not consumed yet, with the frames they used; the last of a stream is flagged.
+    /// Generated packages that are not consumed yet, with the frames they used; the last of a stream is flagged. The
+    /// oldest is never written off.
     Array<sConsumptionPath> consumptionPathUsedInputFrames_ ZQ_GUARDED_BY(mutex_);
 };
 

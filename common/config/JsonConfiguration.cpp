@@ -37,9 +37,12 @@ String makeAbsolute(String const& directory)
     return Path::getFullFilePath(current, directory, absolute) == RC_OK ? absolute : String::sharedInvalid();
 }
 
-String describeSyntaxError(sTextPosition position)
+String describeSyntaxError(JsonDocument::eParseResult result, sTextPosition position)
 {
-    String const text = String::format("syntax error at line %i, column %i", position.line, position.column);
+    String const text = result == JsonDocument::eParseResult::TOO_DEEP
+                            ? String::format("nested deeper than %i levels at line %i, column %i",
+                                             JsonDocument::kMaxDepth, position.line, position.column)
+                            : String::format("syntax error at line %i, column %i", position.line, position.column);
     return text.isValid() ? text : StringConst("syntax error");
 }
 
@@ -74,8 +77,9 @@ void JsonConfiguration::load_(String const& text, String const& directory, IAppl
 {
     JsonDocument document;
     String const folder = makeAbsolute(directory);
-    if (ResultCode const rc = document.parse(text, errorPosition_); rc != RC_OK) {
-        error_ = rc == RC_OUT_OF_MEMORY ? StringConst(kOutOfMemory) : describeSyntaxError(errorPosition_);
+    if (auto const result = document.parse(text, errorPosition_); result != JsonDocument::eParseResult::PARSED) {
+        error_ = result == JsonDocument::eParseResult::OUT_OF_MEMORY ? StringConst(kOutOfMemory)
+                                                                     : describeSyntaxError(result, errorPosition_);
     } else if (!document.root().isObject()) {
         error_ = StringConst("the top level is not a JSON object");
     } else if (!folder.isValid()) {

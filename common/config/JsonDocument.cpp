@@ -1,8 +1,11 @@
 #include "common/config/JsonDocument.h"
 
+#include "common/config/JsonText.h"
+
 #include <cjson/cJSON.h>
 
 #include <cerrno>
+#include <cstring>
 
 namespace velora::common {
 namespace {
@@ -24,17 +27,41 @@ sTextPosition positionAfter(std::string_view text)
     return position;
 }
 
+bool opensLevel(std::string_view text, std::size_t offset)
+{
+    return offset < text.size() && (text[offset] == '[' || text[offset] == '{');
+}
+
+/// cJSON keeps each string as a C string, so a NUL inside one would cut it short: "file\u0000b" would be read as
+/// "file" and pass for another name. A string value that holds one becomes a node of a type that no reader accepts,
+/// and is refused where it stands. In a key each NUL turns into a '?', which no key that we know contains, so the key
+/// is refused as unknown, or skipped where any key of its form is; its cJSON buffer holds the whole key, so this
+/// stays inside it.
+void disarmNuls(cJSON* node, JsonText& literals)
+{
+    if (node->string != nullptr) {
+        for (int nuls = literals.nextLiteralNuls(); nuls > 0; --nuls)
+            node->string[std::strlen(node->string)] = '?';
+    }
+    if (cJSON_IsString(node) && literals.nextLiteralNuls() > 0)
+        node->type = cJSON_Raw;
+    for (cJSON* child = node->child; child != nullptr; child = child->next)
+        disarmNuls(child, literals);
+}
+
 } // namespace
+
+int const JsonDocument::kMaxDepth = CJSON_NESTING_LIMIT;
 
 void JsonDocument::sDelete::operator()(cJSON* tree) const
 {
     cJSON_Delete(tree);
 }
 
-ResultCode JsonDocument::parse(String const& text, sTextPosition& error)
+JsonDocument::eParseResult JsonDocument::parse(String const& text, sTextPosition& error)
 {
     if (!text.isValid())
-        return RC_OUT_OF_MEMORY;
+        return eParseResult::OUT_OF_MEMORY;
 
     // The host may use cJSON too, so we leave its allocator alone and never read its process-wide error pointer. Only
     // errno tells a failed allocation from bad syntax.
@@ -42,13 +69,18 @@ ResultCode JsonDocument::parse(String const& text, sTextPosition& error)
     char const* stop = view.data();
     errno = 0;
     root_.reset(cJSON_ParseWithLengthOpts(text.c_str(), view.size() + 1, &stop, /*require_null_terminated=*/1));
-    if (root_)
-        return RC_OK;
+    if (root_) {
+        if (JsonText literals(view); literals.holdsNuls())
+            disarmNuls(root_.get(), literals);
+        return eParseResult::PARSED;
+    }
     if (errno == ENOMEM)
-        return RC_OUT_OF_MEMORY;
+        return eParseResult::OUT_OF_MEMORY;
 
-    error = positionAfter({view.data(), static_cast<std::size_t>(stop - view.data())});
-    return RC_ERROR;
+    auto const offset = static_cast<std::size_t>(stop - view.data());
+    error = positionAfter(view.substr(0, offset));
+    bool const tooDeep = opensLevel(view, offset) && JsonText(view).depthAt(offset) >= kMaxDepth;
+    return tooDeep ? eParseResult::TOO_DEEP : eParseResult::SYNTAX_ERROR;
 }
 
 } // namespace velora::common

@@ -18,8 +18,22 @@ struct sTextPosition
 class JsonDocument
 {
 public:
-    /// RC_ERROR, and the place in `error`, when the text is not one JSON value; RC_OUT_OF_MEMORY for an invalid text.
-    ResultCode parse(String const& text, sTextPosition& error);
+    enum class eParseResult
+    {
+        PARSED,
+        SYNTAX_ERROR,
+        /// Valid so far, but nested deeper than `kMaxDepth`.
+        TOO_DEEP,
+        /// No memory, or an invalid text.
+        OUT_OF_MEMORY,
+    };
+
+    /// How deeply arrays and objects may nest.
+    static int const kMaxDepth;
+
+    /// Where the text stops being acceptable goes to `error`. A string or key that holds a NUL character is no
+    /// failure here: it reaches the readers of the tree as something that they refuse, see JsonDocument.cpp.
+    eParseResult parse(String const& text, sTextPosition& error);
 
     /// Invalid until a text has been parsed.
     JsonHandle root() const { return JsonHandle(root_.get()); }

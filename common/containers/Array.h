@@ -96,8 +96,13 @@ public:
     bool operator==(Array const& other) const;
     bool operator!=(Array const& other) const { return !(*this == other); }
 
-    /// The three writable pointers are good until the array is changed or copied.
+    /// The four writable pointers are good until the array is changed or copied.
+    ///
+    /// `getWritable` yields `dummy()` for a bad index or when a shared body cannot be copied. The dummy is what every
+    /// bad read of this element type shows, in every thread, so the library writes through `writableAt`, which
+    /// yields null there instead.
     T* getWritable(int index, bool* ok = nullptr);
+    T* writableAt(int index, bool* ok = nullptr);
 
     /// All elements, in a body of this array's own; null on failure.
     T* writableData(bool* ok = nullptr);

@@ -83,8 +83,15 @@ bool Array<T>::operator==(Array const& other) const
 template <class T>
 T* Array<T>::getWritable(int index, bool* ok)
 {
+    T* const element = writableAt(index, ok);
+    return element != nullptr ? element : dummy();
+}
+
+template <class T>
+T* Array<T>::writableAt(int index, bool* ok)
+{
     T* const elements = hasIndex_(index) ? writableData(ok) : nullptr;
-    return elements != nullptr ? elements + index : dummy();
+    return elements != nullptr ? elements + index : nullptr;
 }
 
 template <class T>

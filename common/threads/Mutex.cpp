@@ -1,5 +1,8 @@
 #include "common/threads/Mutex.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 namespace velora::common {
 
 Mutex::Mutex() : valid_(Vantrel_PAL_MutexInit(&native_) == 0) {}
@@ -27,6 +30,16 @@ ZQ_LOCK_ATTRIBUTE(no_thread_safety_analysis) void Mutex::unlock()
         return;
     owner_.store(0, std::memory_order_relaxed);
     Vantrel_PAL_MutexUnlock(&native_);
+}
+
+// Only the holder reads the depth, and a thread that does not hold the mutex sees an owner other than itself.
+ZQ_LOCK_ATTRIBUTE(no_thread_safety_analysis) void Mutex::expectSingleHold() const
+{
+    int const holds = isLocked() ? depth_ : 0;
+    if (holds == 1)
+        return;
+    std::fprintf(stderr, "ScopedUnlock: the calling thread holds the mutex %d times, not once.\n", holds);
+    std::abort();
 }
 
 } // namespace velora::common

@@ -5,6 +5,18 @@
 
 #include <atomic>
 
+// Debug and sanitizer builds stop at a misuse of a lock that a release build would let pass in silence.
+#if !defined(NDEBUG) || defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define ZQ_CHECKED_BUILD 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define ZQ_CHECKED_BUILD 1
+#endif
+#endif
+#ifndef ZQ_CHECKED_BUILD
+#define ZQ_CHECKED_BUILD 0
+#endif
+
 namespace velora::common {
 
 /// A recursive mutex. Take it with `ScopedLock`.
@@ -22,6 +34,9 @@ public:
     /// True when the calling thread holds it.
     bool isLocked() const { return owner_.load(std::memory_order_relaxed) == Vantrel_PAL_ThreadGetCurrentID(); }
     bool isValid() const { return valid_; }
+
+    /// Aborts, saying why, unless the calling thread holds it exactly once.
+    void expectSingleHold() const;
 
 private:
     Vantrel_PAL_Mutex native_{};
@@ -48,12 +63,18 @@ private:
     Mutex& mutex_;
 };
 
-/// Gives one hold of a mutex up until the end of the scope, to call a neighbour. Anything that the mutex guards may
-/// have changed afterwards.
+/// Gives the mutex up until the end of the scope, to call a neighbour. Anything that the mutex guards may have changed
+/// afterwards. The caller must hold it exactly once: a second hold would keep it locked while the neighbour runs, which
+/// breaks the lock order, so checked builds abort there.
 class ZQ_SCOPED_CAPABILITY ScopedUnlock
 {
 public:
-    explicit ScopedUnlock(Mutex& mutex) ZQ_RELEASE(mutex) : mutex_(mutex) { mutex_.unlock(); }
+    explicit ScopedUnlock(Mutex& mutex) ZQ_RELEASE(mutex) : mutex_(mutex)
+    {
+        if (ZQ_CHECKED_BUILD)
+            mutex_.expectSingleHold();
+        mutex_.unlock();
+    }
     ~ScopedUnlock() ZQ_RELEASE() { mutex_.lock(); }
     ScopedUnlock(ScopedUnlock const&) = delete;
     ScopedUnlock& operator=(ScopedUnlock const&) = delete;

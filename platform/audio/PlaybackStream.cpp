@@ -26,6 +26,8 @@ Error PlaybackStream::push(short const* samples, std::size_t count, Vantrel_PAL_
 {
     if (samples == nullptr || count == 0 || count % pcm_.channelCount() != 0 || callback == nullptr)
         return VANTREL_PAL_AUDIO_INVALID_PARAMETER;
+    if (isEmpty())
+        checkDevice_();
     if (failure_ != VANTREL_PAL_AUDIO_OK)
         return failure_;
     if (size_ == capacity_)
@@ -40,6 +42,23 @@ Error PlaybackStream::markEnd()
 {
     ended_ = true;
     return failure_;
+}
+
+/// A device that is lost while it has nothing to play would otherwise take the next stream's first packages, and
+/// finish them unplayed, before it shows. One that has run dry is prepared here, which is where a lost one fails.
+void PlaybackStream::checkDevice_()
+{
+    if (failure_ != VANTREL_PAL_AUDIO_OK)
+        return;
+    long result = snd_pcm_avail_update(pcm_.handle());
+    if (result == -ESTRPIPE)
+        result = resume_();
+    if (result == -EPIPE)
+        stopped_ = true;
+    if (stopped_)
+        result = prepare_();
+    if (result < 0)
+        failure_ = errorOf(result);
 }
 
 void PlaybackStream::discard()
@@ -59,6 +78,8 @@ void PlaybackStream::advance()
         result = finishPlayed_();
     if (result >= 0)
         result = padLastPeriod_();
+    if (result == -ESTRPIPE)
+        result = resume_();
 
     if (isInterruption(result)) {
         // The device ran dry, as it does after every stream: all that it had was played.
@@ -134,6 +155,20 @@ long PlaybackStream::finishPlayed_()
     return 0;
 }
 
+/// After a suspend the device may go on where it was. If it cannot, it has lost what it held, which is played again.
+long PlaybackStream::resume_()
+{
+    int const result = snd_pcm_resume(pcm_.handle());
+    if (result == -EAGAIN)
+        return 0; // not awake yet; the next write finds it suspended still
+    if (result < 0) {
+        stopped_ = true;
+        handedOver_ = finished_;
+        framesOfNext_ = 0;
+    }
+    return 0;
+}
+
 /// Some of ALSA's plugins, its rate converter for one, pass on whole periods only and would keep the end of a stream.
 long PlaybackStream::padLastPeriod_()
 {
@@ -151,16 +186,23 @@ long PlaybackStream::padLastPeriod_()
 long PlaybackStream::write_(std::size_t frames)
 {
     if (stopped_) {
-        // Whatever keeps the device from being prepared, trying again would not help.
-        if (int const result = snd_pcm_prepare(pcm_.handle()); result < 0)
-            return isInterruption(result) ? -EIO : result;
-        stopped_ = false;
-        framesWritten_ = framesPlayed_ = 0;
+        if (long const prepared = prepare_(); prepared < 0)
+            return prepared;
     }
     long const result = snd_pcm_writei(pcm_.handle(), pcm_.interleaved(), frames);
     if (result > 0)
         framesWritten_ += result;
     return isNotReady(result) ? 0 : result;
+}
+
+long PlaybackStream::prepare_()
+{
+    // Whatever keeps the device from being prepared, trying again would not help.
+    if (int const result = snd_pcm_prepare(pcm_.handle()); result < 0)
+        return isInterruption(result) ? -EIO : result;
+    stopped_ = false;
+    framesWritten_ = framesPlayed_ = 0;
+    return 0;
 }
 
 void PlaybackStream::interleave_(sPackage const& package, std::size_t frames)

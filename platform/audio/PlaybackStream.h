@@ -52,9 +52,12 @@ private:
 
     sEntry& entry_(std::size_t index) const { return queue_[(first_ + index) % capacity_]; }
 
+    void checkDevice_();
     long feed_();
     long finishPlayed_();
+    long resume_();
     long padLastPeriod_();
+    long prepare_();
     long write_(std::size_t frames);
     void interleave_(sPackage const& package, std::size_t frames);
 

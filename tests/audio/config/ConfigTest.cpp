@@ -18,6 +18,7 @@ using common::IConfigPool;
 using common::ITopLevelConfig;
 using std::string;
 using testing::StartsWith;
+using namespace std::string_literals;
 
 constexpr char const* kModules = "module_config";
 constexpr char const* kScenarios = "audio_scenario";
@@ -269,6 +270,13 @@ TEST(ModuleConfig, ReportsEachFaultWithItsPath)
         {module("%s%n"), "@: Unknown sub-type (%s%n)"},
         {"{'type': 'Prompter', 'wrong': 1}", "@: Required property not found (name)" + base},
         {"{'type': 'AudioOutputToFile', 'name': 1}", "@.name: Invalid JSON object" + base + base},
+        // cJSON keeps C strings: a NUL must not cut a text into another one.
+        {"{'type': 'AudioInputFromFile\\u0000x', 'name': 'm'}", "@: 'type' invalid"},
+        {"{'type': 'AudioOutputToFile', 'name': 'file\\u0000b'}", "@.name: Invalid JSON object" + base + base},
+        {"{'type': 'Prompter', 'name': 'file\0b'}"s, "@.name: Invalid JSON object" + base},
+        {valid("AudioInputFromFile", "'audio_file\\u0000junk\\u0000': 'a'"), "@.audio_file?junk?: Unknown key"},
+        {module("Prompter", "'REM_\\u0000': 'a\\u0000', 'max_buffer_time': 'x\\u0000'"),
+         "@.max_buffer_time: Invalid JSON object"},
         {module("DefaultAudioOutput", "'wrong': 1, 'ow_start_burst': -1"), "@.ow_start_burst" + tooSmall + base},
         {valid("DefaultAudioInput", "'ow_start_burst': 1"), "@.ow_start_burst: Unknown key"},
         {valid("AudioOutputWrapper", "'buffer_count': 4"), "@.buffer_count: Unknown key"},

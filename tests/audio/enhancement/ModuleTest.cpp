@@ -257,6 +257,34 @@ TEST_F(Enhancement, FailedFramesCostNeitherChunksNorTheTimeStamps)
                 testing::AllOf(testing::SizeIs(3), testing::Each("requestChunksAndProcess(): qveProcess error=77 .")));
 }
 
+TEST_F(Enhancement, AFailedFrameIsReportedInTurnToAConsumerThatHoldsItsChunks)
+{
+    engine.failingFrames = {2};
+    start(4, TestConsumer::Holding);
+    for (long long const stamp : {1010, 1020, 1030, 1040})
+        mic->push(numbered(160), stamp);
+    EXPECT_THAT(mic->consumptions(), IsEmpty()) << "the consumer has not played anything yet";
+
+    for (long long const playedAt : {2000, 2010, 2020})
+        out.giveBack(playedAt);
+    EXPECT_EQ(mic->consumptions(), (std::vector<sConsumption>{{2000}, {2010}, {2010}, {2020}}));
+    EXPECT_EQ(mic->outstanding(), 0);
+}
+
+TEST_F(Enhancement, TheEndOfAStreamReportsTheInputThatMakesNoFrameWithTheLastFrame)
+{
+    start(2, TestConsumer::Holding);
+    for (long long const stamp : {1006, 1013, 1019})
+        mic->push(numbered(100), stamp);
+    mic->close();
+    EXPECT_EQ(out.closes, 1);
+    EXPECT_THAT(mic->consumptions(), IsEmpty());
+
+    out.giveBack(2000);
+    EXPECT_EQ(mic->consumptions(), (std::vector<sConsumption>{{1996}, {2003}, {2006}}));
+    EXPECT_THAT(log.errors(), IsEmpty());
+}
+
 TEST_F(Enhancement, AdaptsWithoutAConsumerAndKeepsTheInputRunning)
 {
     out.pace = TestConsumer::Manual;

@@ -187,13 +187,23 @@ TEST_F(SampleRateConverter, DeliversChunksThatUseUpNoInput)
     EXPECT_THAT(log.errors(), IsEmpty());
 }
 
-TEST_F(SampleRateConverter, LosesNoAudioOverABadTimeStamp)
+TEST_F(SampleRateConverter, ReportsEveryPackageOfAStreamThatIsStampedOrPlayedAtZero)
 {
     connect();
-    in->pushAll(signal, 0);
-    in->close();
-    expectConverted(out.samples(), signal, halving);
-    EXPECT_TRUE(log.has("TimeStampMapper::setInputTimestamp() failed"));
+    out.pace = TestConsumer::Holding;
+    for (bool const playedAtZero : {false, true}) {
+        SCOPED_TRACE(playedAtZero);
+        out.forget();
+        out.start();
+        in->pushAll(signal, 0);
+        in->close();
+        while (out.giveBack(playedAtZero ? std::optional<long long>(0) : std::nullopt)) {
+        }
+        expectConverted(out.samples(), signal, halving);
+        EXPECT_EQ(out.timeStamps().front(), 0);
+    }
+    EXPECT_THAT(in->consumptions(), reports(20, IAudioSource::CT_CONSUMED));
+    EXPECT_THAT(log.errors(), IsEmpty());
 }
 
 TEST_F(SampleRateConverter, AStreamThatBeginsWhileTheLastOneEndsIsNotForgotten)

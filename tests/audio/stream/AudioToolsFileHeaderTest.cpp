@@ -129,6 +129,7 @@ TEST_F(AudioFileHeader, RefusesOtherEncodingsThatSoxWrites)
     std::pair<std::string, char const*> const cases[] = {{"-t wav -b 8", "invalid size of samples \"8\""},
                                                          {"-t wav -b 24", "invalid size of samples \"24\""},
                                                          {"-t wav -e float", "invalid format type \"3\""},
+                                                         {"-t sph -b 16 -B", "\"sample_byte_format\" is \"10\""},
                                                          {"-t sph -b 8", "supported length of \"2\" bytes"}};
     for (auto const& [encoding, reason] : cases) {
         ASSERT_TRUE(dir_.run("sox -r 8000 -n " + encoding + " out trim 0 100s"));
@@ -162,7 +163,8 @@ TEST_F(AudioFileHeader, NamesWhatIsWrongWithADamagedFile)
 {
     std::uint32_t const backToItsOwnHeader = -8;
     std::pair<std::string, char const*> const cases[] = {
-        {"eleven byte", "reading from file returned with an error."},
+        {"RIFF\0\0\0\0WAV"s, "here we wait for WAVE."},
+        {"NIST_1A\n   64", "unknown NIST header"},
         {chunk("RIFF", "AVI " + kFormatChunk + kDataChunk), "here we wait for WAVE."},
         {wave(kDataChunk), "no format chunk found"},
         {wave(kFormatChunk), "no format chunk found"},
@@ -191,6 +193,16 @@ TEST_F(AudioFileHeader, NamesWhatIsWrongWithADamagedFile)
     EXPECT_EQ(readFile(dir_.file("missing")), RC_ERROR);
     EXPECT_EQ(AudioTools::readAudioFileHeader(module_, nullptr, rate_, channels_, count_), RC_ERROR);
     EXPECT_EQ(log_.count(" readHeader(): param check failed."), 2);
+}
+
+TEST_F(AudioFileHeader, AFileTooShortForAHeaderHoldsAFewSamplesOrNone)
+{
+    for (std::string const& bytes : {""s, "x"s, "eleven byte"s}) {
+        SCOPED_TRACE(bytes.size());
+        EXPECT_EQ(read(bytes), RC_OK);
+        EXPECT_THAT(found(), FieldsAre(kUnset, kUnset, static_cast<int>(bytes.size() / 2)));
+        EXPECT_EQ(samples(), bytes.substr(0, bytes.size() / 2 * 2));
+    }
 }
 
 TEST_F(AudioFileHeader, ANistFileIsAsLongAsItIsAndMayLackAttributes)

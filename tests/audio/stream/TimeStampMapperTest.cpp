@@ -41,6 +41,12 @@ protected:
         return toVector(stamps_);
     }
 
+    Stamps writeOff(int frames)
+    {
+        EXPECT_EQ(mapper_.writeOffGeneratedData(frames, stamps_), RC_OK);
+        return toVector(stamps_);
+    }
+
     Stamps abortStream()
     {
         EXPECT_EQ(mapper_.signalAbort(stamps_), RC_OK);
@@ -80,6 +86,45 @@ TEST_F(TimeStampMapping, RoundsHalfAMillisecondToTheLaterTime)
         consume(2000);
         EXPECT_THAT(endStream(), ElementsAre(2000 + ahead)) << frames;
     }
+}
+
+TEST_F(TimeStampMapping, EveryReadingOfTheClockIsATimeAndEstimatesWrapWithIt)
+{
+    constexpr long long kTurn = 1LL << 32;
+    input(320, 9);
+    EXPECT_EQ(generate(160), kTurn - 1);
+    EXPECT_EQ(generate(160), 9);
+    EXPECT_THAT(consume(kTurn - 10), IsEmpty());
+    EXPECT_THAT(consume(0), ElementsAre(0));
+
+    input(160, 0);
+    input(160, 10);
+    EXPECT_EQ(generate(240), 5);
+    EXPECT_THAT(consume(kTurn - 3), ElementsAre(kTurn - 8));
+    EXPECT_THAT(endStream(), ElementsAre(2));
+    EXPECT_THAT(log_.errors(), IsEmpty());
+}
+
+TEST_F(TimeStampMapping, AWrittenOffPackageIsReportedAfterThePackagesBeforeIt)
+{
+    for (long long const stamp : {1010, 1020, 1030, 1040, 1050})
+        input(160, stamp);
+    EXPECT_EQ(generate(240), 1015);
+    EXPECT_THAT(writeOff(160), IsEmpty());
+    EXPECT_THAT(writeOff(80), IsEmpty());
+    EXPECT_EQ(generate(160), 1040);
+    EXPECT_THAT(consume(2000), ElementsAre(1995, 2000, 2000)) << "frames that nobody heard take no time";
+    EXPECT_THAT(consume(2010), ElementsAre(2010));
+    EXPECT_THAT(writeOff(160), ElementsAre(1050)) << "with nothing before it, at its own time";
+
+    // A package that is dumped takes the written-off packages after it along.
+    input(160, 1060);
+    input(160, 1070);
+    generate(160);
+    writeOff(160);
+    EXPECT_EQ(mapper_.removeGeneratedPackages(2), RC_ERROR);
+    EXPECT_EQ(mapper_.removeGeneratedPackages(1), RC_OK);
+    EXPECT_THAT(abortStream(), IsEmpty());
 }
 
 TEST_F(TimeStampMapping, AMissingTimeStampStaysMissing)
@@ -162,13 +207,11 @@ TEST_F(TimeStampMapping, RejectedCallsChangeNothing)
 
     EXPECT_EQ(mapper_.configure(0), RC_ERROR);
     EXPECT_EQ(mapper_.setInputTimestamp(0, 5), RC_ERROR);
-    EXPECT_EQ(mapper_.setInputTimestamp(160, 0), RC_ERROR);
     generate(0, RC_ERROR);
+    EXPECT_EQ(mapper_.writeOffGeneratedData(0, stamps_), RC_ERROR);
     EXPECT_EQ(generate(160), 1000);
     EXPECT_EQ(mapper_.removeGeneratedPackages(-1), RC_ERROR);
-    consume(-5'000'000'000, RC_ERROR);
-    EXPECT_EQ(log_.count("has to be grater than 0"), 6);
-    EXPECT_TRUE(log_.has("or -1 if not set. Current value -5000000000."));
+    EXPECT_EQ(log_.count("has to be grater than 0"), 5);
 
     EXPECT_THAT(consume(2000), ElementsAre(2000));
     EXPECT_THAT(abortStream(), IsEmpty());

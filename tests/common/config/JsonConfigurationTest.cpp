@@ -79,7 +79,6 @@ TEST(JsonConfiguration, SaysWhereTheSyntaxIsWrong)
         {"{\"a\": 1", 1, 8},
         {"{} {}", 1, 4},
         {std::string("{}\0x", 4), 1, 4},
-        {std::string(5000, '['), 1, 1001},
     };
     for (auto const& [text, line, column] : cases) {
         SCOPED_TRACE(text.substr(0, 40));
@@ -89,6 +88,22 @@ TEST(JsonConfiguration, SaysWhereTheSyntaxIsWrong)
         EXPECT_EQ(configuration.getErrorPosition().line, line);
         EXPECT_EQ(configuration.getErrorPosition().column, column);
         EXPECT_TRUE(log.has("syntax error at line " + std::to_string(line) + ", column " + std::to_string(column)));
+    }
+}
+
+TEST(JsonConfiguration, SaysWhenATextIsNestedTooDeeply)
+{
+    int const limit = JsonDocument::kMaxDepth;
+    auto const nested = [](int depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+    EXPECT_TRUE(JsonConfiguration::fromText(String("{\"a\": " + nested(limit - 1) + "}")).isValid());
+
+    for (std::string const& text : {"{\"[{\": " + nested(limit) + "}", std::string(5000, '[')}) {
+        test::LogCapture const log;
+        JsonConfiguration const configuration = JsonConfiguration::fromText(String(text));
+        EXPECT_FALSE(configuration.isValid());
+        std::string const where = "at line 1, column " + std::to_string(configuration.getErrorPosition().column);
+        EXPECT_TRUE(log.has("nested deeper than " + std::to_string(limit) + " levels " + where));
+        EXPECT_GT(configuration.getErrorPosition().column, limit);
     }
 }
 

@@ -82,6 +82,12 @@ std::vector<sChange> const kChanges{
     {"shrink", [](Records& a, bool* ok) { a.resize(2, ok); }, {1, 2}},
     {"grow", [](Records& a, bool* ok) { a.resize(7, ok); }, {1, 2, 3, 2, 0, 0, 0}},
     {"getWritable", [](Records& a, bool* ok) { a.getWritable(0, ok)->value = 0; }, {0, 2, 3, 2}},
+    {"writableAt",
+     [](Records& a, bool* ok) {
+         if (Tracked* const last = a.writableAt(3, ok))
+             last->value = 0;
+     },
+     {1, 2, 3, 0}},
 };
 
 TEST(Array, ChangesGiveTheSameResultOnAFullASpaciousAndASharedBody)
@@ -158,6 +164,7 @@ TEST(Array, BadIndicesAndNegativeCountsChangeNothing)
         EXPECT_FALSE(array.set(index, 9, &ok));
         EXPECT_EQ(array[index], 0);
         EXPECT_EQ(array.getWritable(index, &ok), Ints::dummy());
+        EXPECT_EQ(array.writableAt(index, &ok), nullptr);
         EXPECT_EQ(array.indexOf(1, index), -1);
     }
     array.appendAll(-1, array.data(), &ok);

@@ -40,7 +40,7 @@ TEST(Mutex, IsRecursiveAndLockedOnlyForItsHolder)
         ScopedLock const outer(mutex);
         {
             ScopedLock const inner(mutex);
-            EXPECT_TRUE(unlocked(mutex, [&] { return mutex.isLocked(); }));
+            EXPECT_TRUE(mutex.isLocked());
         }
         EXPECT_TRUE(mutex.isLocked());
         EXPECT_FALSE(inThread([&] { return mutex.isLocked(); }).get());
@@ -49,6 +49,20 @@ TEST(Mutex, IsRecursiveAndLockedOnlyForItsHolder)
         EXPECT_TRUE(mutex.isLocked());
     }
     EXPECT_FALSE(mutex.isLocked());
+}
+
+TEST(ScopedUnlock, StopsACheckedBuildUnlessItReleasesTheMutex)
+{
+    if (!ZQ_CHECKED_BUILD)
+        GTEST_SKIP() << "only debug and sanitizer builds check";
+    Mutex mutex;
+    auto const unlockHeld = [&](int holds) {
+        for (int hold = 0; hold < holds; ++hold)
+            mutex.lock();
+        unlocked(mutex, [] {});
+    };
+    EXPECT_DEATH(unlockHeld(2), "holds the mutex 2 times, not once");
+    EXPECT_DEATH(unlockHeld(0), "holds the mutex 0 times, not once");
 }
 
 TEST(Mutex, KeepsOtherThreadsOut)

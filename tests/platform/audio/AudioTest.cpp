@@ -12,6 +12,12 @@ namespace {
 /// What the next read or write answers in place of the device, if not 0.
 std::atomic<int> gNextError{0};
 
+/// How often the layer has tried to wake a suspended device, which these devices never are.
+std::atomic<int> gResumes{0};
+
+/// What the next look at the device's room answers in place of the device, if not 0.
+std::atomic<int> gNextAvailError{0};
+
 /// The most frames that one read or write moves.
 std::atomic<snd_pcm_uframes_t> gMaxFrames{0};
 
@@ -27,6 +33,18 @@ snd_pcm_sframes_t snd_pcm_writei(snd_pcm_t* pcm, void const* buffer, snd_pcm_ufr
 {
     int const error = gNextError.exchange(0);
     return error != 0 ? error : ORIGINAL(snd_pcm_writei)(pcm, buffer, std::min(frames, gMaxFrames.load()));
+}
+
+snd_pcm_sframes_t snd_pcm_avail_update(snd_pcm_t* pcm)
+{
+    int const error = gNextAvailError.exchange(0);
+    return error != 0 ? error : ORIGINAL(snd_pcm_avail_update)(pcm);
+}
+
+int snd_pcm_resume(snd_pcm_t* /*pcm*/)
+{
+    ++gResumes;
+    return 0;
 }
 
 namespace velora::test {
@@ -46,6 +64,8 @@ protected:
         configuration += "pcm.converting { type rate converter linear slave { pcm toFile rate 44100 } }\n";
         setenv("ALSA_CONFIG_PATH", folder.write("alsa.conf", configuration).c_str(), 1);
         gNextError = 0;
+        gResumes = 0;
+        gNextAvailError = 0;
         gMaxFrames = 100; // not a divisor of the package
     }
 
@@ -122,6 +142,21 @@ TEST_F(PlatformAudio, PackagesOfAnyLengthReachTheDeviceInterleavedWhateverInterr
     EXPECT_EQ(monitored.samples(), all);
 }
 
+TEST_F(PlatformAudio, ASuspendedDeviceGoesOnWhereItWas)
+{
+    ASSERT_EQ(player.open("toFile"), kOk);
+    Samples const stereo = numbered(3 * kPackage);
+    ASSERT_EQ(player.write(planarOf(slice(stereo, 0, kPackage))), kOk);
+    ASSERT_TRUE(player.waitUntilPlayed());
+    gNextError = -ESTRPIPE;
+    ASSERT_EQ(player.write(planarOf(slice(stereo, kPackage))), kOk);
+    ASSERT_TRUE(player.waitUntilPlayed());
+    EXPECT_EQ(Vantrel_PAL_AudioOut_Close(&player.handle), kOk);
+
+    EXPECT_EQ(gResumes, 1);
+    EXPECT_EQ(fromBytes(folder.read("out")), stereo);
+}
+
 TEST_F(PlatformAudio, TheEndOfAStreamDoesNotStayInAlsasRateConverter)
 {
     ASSERT_EQ(player.open("converting"), kOk);
@@ -144,6 +179,18 @@ TEST_F(PlatformAudio, ALostPlaybackDeviceReturnsItsPackagesAndRefusesMore)
     EXPECT_EQ(player.write(numbered(kPackage)), -ENODEV);
     EXPECT_EQ(Vantrel_PAL_AudioOut_EndOfStream(player.handle), -ENODEV);
     EXPECT_EQ(Vantrel_PAL_AudioOut_Abort(player.handle), kOk);
+    EXPECT_EQ(Vantrel_PAL_AudioOut_Close(&player.handle), kOk);
+}
+
+TEST_F(PlatformAudio, ADeviceLostBetweenTwoStreamsRefusesTheFirstPackageOfTheNext)
+{
+    ASSERT_EQ(player.open("null"), kOk);
+    ASSERT_EQ(player.write(numbered(kPackage)), kOk);
+    ASSERT_TRUE(player.waitUntilPlayed());
+    gNextAvailError = -ENODEV;
+    EXPECT_EQ(player.write(numbered(kPackage)), -ENODEV);
+    EXPECT_EQ(player.write(numbered(kPackage)), -ENODEV);
+    EXPECT_EQ(player.played, 1);
     EXPECT_EQ(Vantrel_PAL_AudioOut_Close(&player.handle), kOk);
 }
 

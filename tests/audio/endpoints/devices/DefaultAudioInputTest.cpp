@@ -110,6 +110,22 @@ TEST_F(DeviceInput, ALostDeviceEndsTheStreamAndTheNextStartTriesAgain)
     EXPECT_EQ(log.count("still opened"), 0) << "the disconnection closes it, and not only the destructor";
 }
 
+TEST_F(DeviceInput, ALostDeviceIsOpenedAnewAtTheNextStartAlsoWhenItIsKeptOpen)
+{
+    ASSERT_EQ(activate(), RC_OK);
+    ASSERT_EQ(consumer.start(), RC_OK);
+    microphone.unplug();
+    ASSERT_TRUE(eventually([&] { return consumer.closes == 1; }));
+
+    chosenDevice = "other";
+    ASSERT_EQ(consumer.start(), RC_OK);
+    EXPECT_TRUE(otherMicrophone.capture(package(0)));
+    EXPECT_TRUE(eventually([&] { return consumer.samples() == package(0); }));
+    EXPECT_EQ(microphone.calls(), "Open Start Stop Close");
+    EXPECT_EQ(otherMicrophone.calls(), "Open Start");
+    EXPECT_EQ(manager().deActivateScenario("s"), RC_OK);
+}
+
 TEST_F(DeviceInput, ADeviceThatNeverDeliversEndsItsStreamWithOneSilentSample)
 {
     ASSERT_EQ(activate(R"("start_capture_time_out": 500, )"), RC_OK);

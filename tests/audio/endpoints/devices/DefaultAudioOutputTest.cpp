@@ -149,6 +149,102 @@ TEST_F(DeviceOutput, AnAbortReturnsEveryChunkEvenIfTheDeviceDoesNot)
     EXPECT_EQ(producer.consumptions(), std::vector<sConsumption>(4, {1000, kAborted}));
 }
 
+/// A device that refuses writes, as a lost one does, until the test lets it come back.
+class RefusingDevice : public DeviceOutput
+{
+protected:
+    void refuseMidStreamAndComeBack(std::string const& keys)
+    {
+        ASSERT_EQ(activate(keys), RC_OK);
+        push(4);
+        speaker.fail("Write");
+        clock.set(2000);
+        EXPECT_TRUE(speaker.play());
+        EXPECT_TRUE(speakerCloses());
+        push(2);
+        producer.close();
+
+        // The one that was played, then those in the device, the refused one and the rest of the stream.
+        std::vector<sConsumption> expected(6, {2000, kAborted});
+        expected[0] = {2000};
+        EXPECT_EQ(producer.consumptions(), expected);
+        EXPECT_THAT(
+            log.errors(),
+            ElementsAre(
+                R"(DefaultAudioOutput::write(): [dev="card"]: Vantrel_PAL_AudioOut_Write() failed: scripted failure)",
+                "requestChunksAndWrite(): handing data to customer failed."));
+
+        speaker.fail("Write", false);
+        push(2);
+        producer.close();
+        EXPECT_TRUE(speaker.play() && speaker.play());
+        EXPECT_EQ(producer.consumptions().size(), 8U);
+        EXPECT_EQ(producer.outstanding(), 0);
+        EXPECT_EQ(
+            speaker.calls().rfind("Open Write Write Write Write Abort Abort Close Open Write Write EndOfStream", 0), 0U)
+            << speaker.calls();
+    }
+};
+
+TEST_F(RefusingDevice, EndsTheStreamAndTheNextStreamOpensTheDeviceAnew)
+{
+    refuseMidStreamAndComeBack("");
+}
+
+TEST_F(RefusingDevice, EndsTheStreamAndTheNextStreamOpensTheDeviceAnewAlsoWhenItIsOpenedForEachPlayback)
+{
+    refuseMidStreamAndComeBack(kOpenForEachPlayback);
+}
+
+TEST_F(RefusingDevice, ThatWasLostBetweenTwoStreamsIsOpenedAnewForTheNext)
+{
+    ASSERT_EQ(activate(), RC_OK);
+    push(1);
+    producer.close();
+    EXPECT_TRUE(speaker.play());
+
+    speaker.fail("Write");
+    speaker.during("Open", [&] { speaker.fail("Write", false); });
+    push(2);
+    producer.close();
+    EXPECT_TRUE(speaker.play() && speaker.play());
+    EXPECT_EQ(producer.consumptions(), std::vector<sConsumption>(3, {1000}));
+    EXPECT_EQ(speaker.calls(), "Open Write EndOfStream Write Abort Close Open Write Write EndOfStream");
+    EXPECT_THAT(log.errors(), IsEmpty());
+}
+
+TEST_F(RefusingDevice, RacesWithReportsAbortsAndDisconnectionsAndLosesNoChunk)
+{
+    ASSERT_EQ(activate(kOpenForEachPlayback), RC_OK);
+    std::atomic<bool> done{false};
+    std::thread device([&] {
+        while (!done) {
+            if (!speaker.play())
+                std::this_thread::yield();
+            clock.advance(1);
+        }
+    });
+    for (int round = 0; round < 150; ++round) {
+        speaker.fail("Write", round % 3 == 1);
+        push(1 + round % 4);
+        if (round % 5 == 0)
+            producer.abort();
+        else
+            producer.close();
+        if (round % 7 == 0) {
+            EXPECT_EQ(manager().deActivateScenario("s"), RC_OK);
+            EXPECT_EQ(manager().activateScenario("s"), RC_OK);
+        }
+    }
+    done = true;
+    device.join();
+
+    EXPECT_EQ(manager().deActivateScenario("s"), RC_OK);
+    EXPECT_EQ(producer.outstanding(), 0);
+    for (char const* complaint : {"buffers available", "obsolete", "pending chunks"})
+        EXPECT_EQ(log.count(complaint), 0) << complaint;
+}
+
 TEST_F(DeviceOutput, IsOpenFromTheFirstWriteUntilTheStreamIsPlayedOutOrAborted)
 {
     ASSERT_EQ(activate(kOpenForEachPlayback), RC_OK);
@@ -239,6 +335,22 @@ TEST_F(DeviceOutput, DestructionWaitsForAReportThatHasClosedTheDeviceItself)
     auto host = std::async(std::launch::async, [&] { output.reset(); });
     EXPECT_EQ(host.wait_for(std::chrono::milliseconds(20)), std::future_status::timeout);
     proceed.set();
+}
+
+TEST_F(DeviceOutput, ADestructionWhilePlayingIsAnOrdinaryTeardown)
+{
+    ASSERT_EQ(configure({chain("s", {"producer", "direct"})}), RC_OK);
+    for (bool const openClose : {false, true}) {
+        auto output = std::make_unique<DefaultAudioOutput>("direct", "card", result, kRate, kFrames, 1, 3, 0, openClose,
+                                                           &manager());
+        ASSERT_EQ(manager().activateScenario("s"), RC_OK);
+        push(4);
+        output.reset();
+        EXPECT_EQ(producer.outstanding(), 0);
+        EXPECT_FALSE(speaker.isOpen());
+        EXPECT_THAT(log.errors(), IsEmpty());
+        EXPECT_EQ(log.count("still opened"), 0);
+    }
 }
 
 /// Under ThreadSanitizer this also shows whether the name, the flags and the count of buffers are guarded.

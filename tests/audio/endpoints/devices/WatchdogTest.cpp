@@ -153,6 +153,23 @@ TEST_F(OutputWatchdog, WaitsForReportsFromTheFirstWriteOrTheLastReport)
     expectSilence();
 }
 
+TEST_F(OutputWatchdog, ARefusedWriteIsNotWaitedFor)
+{
+    speaker.fail("Write");
+    EXPECT_EQ(write(onPlayed), RC_ERROR);
+    expectSilence();
+
+    // Nor does it put off the alert for one that was accepted.
+    speaker.fail("Write", false);
+    write(onPlayed);
+    pass(2000);
+    speaker.fail("Write");
+    write(onPlayed);
+    expectAlertAfter(6250 - 2000, "VANTREL_PAL_AUDIOOUT_CB_PACKAGE_PLAYED");
+    speaker.play();
+    expectSilence();
+}
+
 TEST_F(OutputWatchdog, KeepsTheFirstCallback)
 {
     int reports = 0;

@@ -94,6 +94,26 @@ TEST_F(FileInput, AStereoFileLongerThanTheRingArrivesWholeAndWithoutAllocating)
     EXPECT_THAT(log.errors(), IsEmpty());
 }
 
+TEST_F(FileInput, APartialFrameAtTheEndIsLeftOut)
+{
+    // A chunk holds 320 samples: the long file's second one would hold a single sample and the short file's no frame.
+    Samples const left = numbered(160);
+    Samples const right = numbered(160, -900);
+    Samples interleaved;
+    for (std::size_t frame = 0; frame < left.size(); ++frame)
+        interleaved.insert(interleaved.end(), {left[frame], right[frame]});
+    folder.write("long.raw", toBytes(concat(interleaved, {7})));
+    folder.write("short.raw", toBytes({7}));
+    ASSERT_TRUE(run({chain("play", {"file", "out"})},
+                    {fileInput(R"("audio_file": ["long.raw", "short.raw"])", formatJson(16000, 160, 2))}));
+
+    EXPECT_EQ(capture(), left);
+    EXPECT_EQ(out.samples(1), right);
+    EXPECT_THAT(capture(), IsEmpty());
+    EXPECT_EQ(log.count("ends in a partial frame of 1 sample(s), which is left out."), 2);
+    EXPECT_THAT(log.errors(), IsEmpty());
+}
+
 TEST_F(FileInput, RefusesChangesUntilTheCaptureIsStoppedOrDisconnected)
 {
     folder.write("a.raw", toBytes(numbered(160)));

@@ -2,6 +2,7 @@
 #include "audio/endpoints/AudioOutputToFile.h"
 #include "tests/support/HeapProbe.h"
 #include "tests/support/ManagerFixture.h"
+#include "tests/support/SmallDisk.h"
 #include "tests/support/TestProducer.h"
 #include "tests/support/Wait.h"
 
@@ -54,6 +55,36 @@ TEST_F(FileOutput, ReportsWhatItCannotWrite)
     EXPECT_EQ(full.write(toArray(numbered(160))), RC_OK) << "it is still buffered";
     EXPECT_EQ(full.endOfData(), RC_ERROR);
     EXPECT_EQ(full.write(toArray(numbered(100'000))), RC_ERROR);
+}
+
+TEST_F(FileOutput, AFullDiskEndsTheStreamWithOneErrorAndLosesNothingElse)
+{
+    constexpr int kFrames = 4096; // more than the file's buffer, so that each chunk is written at once
+    TestProducer in("in", pcm(16000, kFrames));
+    ASSERT_TRUE(run({chain("write", {"in", "out"})}, {fileOutput(formatJson(16000, kFrames))}));
+    auto const types = [&] {
+        std::vector<IAudioSource::eConsumptionType> result;
+        for (sConsumption const& consumption : in.consumptions())
+            result.push_back(consumption.type);
+        return result;
+    };
+    {
+        SmallDisk const disk(3 * kFrames * sizeof(short));
+        in.pushAll(numbered(5 * kFrames));
+        in.close();
+        EXPECT_TRUE(eventually([&] { return in.consumptions().size() == 5; }));
+    }
+    constexpr auto kConsumed = IAudioSource::CT_CONSUMED;
+    constexpr auto kAborted = IAudioSource::CT_ABORTED;
+    EXPECT_THAT(types(), ElementsAre(kConsumed, kConsumed, kConsumed, kAborted, kAborted));
+    EXPECT_THAT(log.errors(), ElementsAre("requestChunksAndWrite(): handing data to customer failed."));
+
+    in.active = true;
+    in.push(numbered(kFrames, 5 * kFrames));
+    in.close();
+    EXPECT_TRUE(eventually([&] { return in.consumptions().size() == 6; }));
+    EXPECT_TRUE(folder.read("out.raw") == toBytes(concat(numbered(3 * kFrames), numbered(kFrames, 5 * kFrames))));
+    EXPECT_EQ(in.outstanding(), 0);
 }
 
 TEST_F(FileOutput, FileToFileSurvivesEveryFailedAllocation)

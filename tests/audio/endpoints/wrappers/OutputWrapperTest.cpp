@@ -330,15 +330,56 @@ TEST_F(OutputWrapper, RemovalWhilePlayingAbortsAndClosesTheOutput)
     EXPECT_THAT(log.errors(), IsEmpty());
 }
 
-TEST_F(OutputWrapper, AChunkWhoseWriteFailedStaysOutstandingUntilTheAbort)
+TEST_F(OutputWrapper, ARefusedWriteEndsTheStreamWithOneErrorAndTheNextStreamPlays)
+{
+    connect(3);
+    push(4);
+    speaker->setResult("write", RC_ERROR);
+    EXPECT_EQ(speaker->play(7), RC_OK);
+    EXPECT_THAT(speaker->calls(), ElementsAre("open", "abort"));
+    push(2);
+    prompt.close();
+    EXPECT_EQ(speaker->count("write"), 4);
+    EXPECT_THAT(prompt.consumptions(),
+                ElementsAre(consumed(7), aborted(5000), aborted(5000), aborted(5000), aborted(5000), aborted(5000)));
+    EXPECT_THAT(log.errors(), ElementsAre("requestChunksAndWrite(): handing data to customer failed."));
+
+    speaker->setResult("write", RC_OK);
+    prompt.active = true;
+    push(2);
+    EXPECT_EQ(speaker->count("write"), 6);
+    EXPECT_EQ(prompt.outstanding(), 2);
+    EXPECT_EQ(log.errors().size(), 1U);
+    EXPECT_EQ(deactivate(), RC_OK);
+    EXPECT_EQ(prompt.outstanding(), 0);
+}
+
+TEST_F(OutputWrapper, ADisconnectionAfterARefusedWriteDoesNotAbortAgain)
 {
     connect(2);
     speaker->setResult("write", RC_ERROR);
-    EXPECT_EQ(prompt.push(numbered(kChunk)), RC_ERROR);
-    EXPECT_TRUE(log.has("requestChunksAndWrite(): handing data to customer failed."));
-    EXPECT_EQ(prompt.outstanding(), 1);
-    prompt.abort();
+    push(2);
+    EXPECT_EQ(deactivate(), RC_OK);
+    EXPECT_THAT(speaker->calls(), ElementsAre("open", "abort", "close"));
     EXPECT_EQ(prompt.outstanding(), 0);
+    EXPECT_EQ(prompt.consumptions(), std::vector(2, aborted(5000)));
+}
+
+TEST_F(OutputWrapper, WithoutAStartBurstEachStreamEndsOnce)
+{
+    log.setLevel(LL_INFO);
+    create(3, R"("ow_start_burst": 0)");
+    ASSERT_EQ(activate(), RC_OK);
+    for (int stream = 1; stream <= 2; ++stream) {
+        prompt.active = true;
+        push(2);
+        prompt.close();
+        EXPECT_EQ(speaker->play(), RC_OK);
+        EXPECT_EQ(speaker->play(), RC_OK);
+        EXPECT_EQ(speaker->count("endOfData"), stream);
+    }
+    EXPECT_EQ(speaker->samples(), numbered(4 * kChunk));
+    EXPECT_EQ(log.count("while doing endOfData notification"), 0);
 }
 
 TEST_F(OutputWrapper, AChunkWithoutSamplesGoesStraightBack)

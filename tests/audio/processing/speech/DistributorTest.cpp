@@ -162,6 +162,41 @@ TEST_F(Distributor, TheMasterPacesTheInputAndTheCloseWaitsForTheLastChunk)
     EXPECT_EQ(in->outstanding(), 0);
 }
 
+TEST_F(Distributor, ASlaveWhoseStreamEndedWithoutItsStopWaitsForItsNextStart)
+{
+    auto const leaveAndComeBack = [&] {
+        manager().deActivateScenario("follow");
+        ASSERT_EQ(manager().activateScenario("follow"), RC_OK);
+    };
+    auto const endAndRestartTheMaster = [&] {
+        in->close();
+        master.start();
+    };
+    std::pair<char const*, std::function<void()>> const ends[] = {
+        {"its consumer leaves and comes back", leaveAndComeBack},
+        {"the stream ends and the master restarts", endAndRestartTheMaster}};
+    play();
+    for (auto const& [end, ending] : ends) {
+        SCOPED_TRACE(end);
+        push();
+        ending();
+        int const closes = slave.closes;
+        int const announcements = slave.announcements;
+        push(2);
+        EXPECT_EQ(slave.announcements, announcements);
+        EXPECT_FALSE(slave.sink().requestIsActive());
+
+        slave.start();
+        push();
+        EXPECT_EQ(slave.announcements, announcements + 1);
+        EXPECT_EQ(master.samples(), numbered(sent, 2000));
+        in->close();
+        EXPECT_EQ(slave.closes, closes + 1);
+        master.start();
+    }
+    EXPECT_THAT(log.errors(), IsEmpty());
+}
+
 TEST_F(Distributor, ASlaveStoppedDuringAPassIsClosedAtItsEnd)
 {
     play();
@@ -245,6 +280,23 @@ TEST_F(Distributor, AChunkKeptThroughAnAbortIsNotOverwritten)
     log.clear();
     master.drain();
     EXPECT_THAT(log.errors(), IsEmpty());
+}
+
+TEST_F(Distributor, AfterAnAbortAChunkFetchedBeforeItsAnnouncementIsStillServed)
+{
+    play();
+    master.pace = TestConsumer::Holding;
+    master.clings = true;
+    push();
+    in->abort();
+
+    // The late return runs the pass that finds the next chunk.
+    in->queue(numbered(3 * kFrames, 3 * kFrames));
+    master.giveBack();
+    ASSERT_EQ(master.chunks().size(), 2U);
+    EXPECT_EQ(master.chunks()[1].samples, numbered(kFrames, 5 * kFrames));
+    EXPECT_EQ(slave.chunks().size(), 2U);
+    EXPECT_TRUE(master.sink().requestIsActive() && slave.sink().requestIsActive());
 }
 
 TEST_F(Distributor, RefusesAChunkThatIsNotOut)

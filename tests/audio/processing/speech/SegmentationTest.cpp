@@ -185,6 +185,45 @@ TEST_F(Segmentation, TimesOutWithoutSpeechAndClosesAgainWhenTheProducerHasEnded)
     EXPECT_EQ(out.announcements, 0);
 }
 
+TEST_F(Segmentation, ANewUtteranceBeginsWithWhatFollowsItsStart)
+{
+    struct sCase
+    {
+        char const* lastEnd;
+        bool spoken;  ///< or timed out without speech
+        int trailing; ///< chunks that a slow producer still delivers between the stop and the start
+    };
+    listen();
+    for (auto const& [lastEnd, spoken, trailing] :
+         {sCase{"reverted", true, 0}, sCase{"timed out", false, 0}, sCase{"trailed", true, 3}}) {
+        SCOPED_TRACE(lastEnd);
+        in.onStop = [&, slow = trailing > 0] { in.active = slow; };
+        push(20, kQuiet);
+        if (spoken)
+            push(10, kLoud);
+        quietUntilStopped();
+        out.stop();
+        push(trailing, kQuiet);
+        out.start();
+        out.forget();
+
+        // Speech is confirmed before its lead-in could reach back past the start.
+        int const started = sent;
+        push(4, kQuiet);
+        push(kToConfirm, kLoud);
+        EXPECT_EQ(out.timeStamps(), series(started, 4 + kToConfirm));
+
+        // Each case begins with a module that has heard nothing yet.
+        manager().deActivateScenario("listen");
+        manager().deActivateScenario("feed");
+        expectEveryChunkBackAndReported();
+        ASSERT_EQ(manager().activateScenario("feed"), RC_OK);
+        ASSERT_EQ(manager().activateScenario("listen"), RC_OK);
+        ASSERT_EQ(out.start(), RC_OK);
+        out.forget();
+    }
+}
+
 TEST_F(Segmentation, SpeechSurvivesATimeOutIntoTheNextStart)
 {
     listen("'max_silence': 1000");
@@ -387,6 +426,19 @@ TEST_F(Segmentation, RefusesAStereoProducer)
     TestProducer const stereo("stereo", pcm(kRate, kFrames, 2));
     EXPECT_FALSE(run({chain("listen", {"stereo", "cut", "out"})}, {segmentation()}));
     EXPECT_TRUE(log.has("only 1 channel signals supported - use a distributor"));
+}
+
+TEST_F(Segmentation, RefusesChunksShorterThanAMillisecond)
+{
+    // Without time in them, nothing would ever end the segment or trim the lead-in.
+    TestProducer const tooShort("short", pcm(48000, 47));
+    TestProducer const shortest("shortest", pcm(48000, 48));
+    ASSERT_EQ(configure({chain("refused", {"short", "cut", "out"}), chain("accepted", {"shortest", "cut", "out"})},
+                        {segmentation()}),
+              RC_OK);
+    EXPECT_NE(manager().activateScenario("refused"), RC_OK);
+    EXPECT_TRUE(log.has("announceSourceConnected(): chunks must be at least 1 ms long."));
+    EXPECT_EQ(manager().activateScenario("accepted"), RC_OK);
 }
 
 TEST_F(Segmentation, NeedsAConfigurationOfItsOwnType)

@@ -85,11 +85,11 @@ TEST_F(OnASoundServer, TwoBuffersAreEnoughAndUnderrunsLoseNothing)
 
 TEST_F(OnASoundServer, APackageIsNotReportedBeforeItCanHaveBeenPlayed)
 {
-    // All of them fit into the device at once. The margin is for what the server takes in advance.
+    // All of them fit into the device at once, and none can have been played before its last sample was due.
     constexpr int kPackages = 8;
     constexpr std::uint32_t kTenthOfASecond = SoundServer::kRate / 10;
     auto const start = std::chrono::steady_clock::now();
-    player.onPlayed = [&](int number) { EXPECT_GE(std::chrono::steady_clock::now() - start, (number - 1) * 100ms); };
+    player.onPlayed = [&](int number) { EXPECT_GE(std::chrono::steady_clock::now() - start, (number + 1) * 100ms); };
     ASSERT_EQ(player.open("default", {2, SoundServer::kRate, kTenthOfASecond, kPackages}), kOk);
     for (int i = 0; i < kPackages; ++i)
         ASSERT_EQ(player.write(numbered(2 * kTenthOfASecond)), kOk);

@@ -44,6 +44,115 @@ TEST_F(Loopback, WhatOneScenarioPlaysAnotherCapturesUntilTheServerIsGone)
     EXPECT_EQ(manager().deActivateScenario("listen"), common::RC_OK);
 }
 
+/// The prompt goes on after the server is gone, and the host neither deactivates nor reactivates anything.
+TEST_F(Loopback, ALostSpeakerEndsItsStreamAndTheNextStreamPlaysOnTheServerThatReplacesIt)
+{
+    auto server = std::make_unique<SoundServer>(1);
+    ASSERT_TRUE(server->isRunning());
+    TestProducer prompter("prompter", pcm(SoundServer::kRate, kFrames));
+    std::string const rest = R"("type": "DefaultAudioOutput", )" + formatJson(SoundServer::kRate, kFrames) + '}';
+    ASSERT_EQ(configure({chain("kept", {"prompter", "keptOpen"}), chain("reopened", {"prompter", "reopening"})},
+                        {R"({"name": "keptOpen", )" + rest,
+                         R"({"name": "reopening", "open_close_for_each_playback": true, )" + rest}),
+              common::RC_OK);
+    auto const count = [&](audio::IAudioSource::eConsumptionType type) {
+        auto const all = prompter.consumptions();
+        return std::count_if(all.begin(), all.end(), [&](sConsumption const& report) { return report.type == type; });
+    };
+
+    std::size_t expected = 0;
+    for (char const* name : {"kept", "reopened"}) {
+        SCOPED_TRACE(name);
+        log.clear();
+        ASSERT_EQ(manager().activateScenario(name), common::RC_OK);
+        auto const consumed = count(audio::IAudioSource::CT_CONSUMED);
+
+        prompter.active = true;
+        prompter.pushAll(numbered(40 * kFrames, 1));
+        ASSERT_TRUE(eventually([&] { return count(audio::IAudioSource::CT_CONSUMED) > consumed + 2; }));
+        server->kill();
+        prompter.close();
+        expected += 40;
+        ASSERT_TRUE(eventually([&] { return prompter.consumptions().size() == expected; }));
+        EXPECT_GT(count(audio::IAudioSource::CT_ABORTED), 0);
+        EXPECT_EQ(log.count("Vantrel_PAL_AudioOut_Write() failed"), 1);
+        EXPECT_EQ(log.count("handing data to customer failed."), 1);
+
+        server.reset(); // first, since it takes its configuration with it
+        server = std::make_unique<SoundServer>(1);
+        ASSERT_TRUE(server->isRunning());
+        auto const aborted = count(audio::IAudioSource::CT_ABORTED);
+        prompter.active = true;
+        prompter.pushAll(numbered(20 * kFrames, 1));
+        prompter.close();
+        expected += 20;
+        ASSERT_TRUE(eventually([&] { return prompter.consumptions().size() == expected; }));
+        EXPECT_EQ(count(audio::IAudioSource::CT_ABORTED), aborted) << "the next stream is played whole";
+        EXPECT_EQ(manager().deActivateScenario(name), common::RC_OK);
+        EXPECT_EQ(prompter.outstanding(), 0);
+    }
+}
+
+TEST_F(Loopback, ASpeakerLostBetweenTwoStreamsPlaysTheSecondWhole)
+{
+    auto server = std::make_unique<SoundServer>(1);
+    ASSERT_TRUE(server->isRunning());
+    TestProducer prompter("prompter", pcm(SoundServer::kRate, kFrames));
+    ASSERT_TRUE(
+        run({chain("speak", {"prompter", "speaker"})},
+            {R"({"name": "speaker", "type": "DefaultAudioOutput", )" + formatJson(SoundServer::kRate, kFrames) + '}'}));
+    prompter.active = true;
+    prompter.pushAll(numbered(5 * kFrames, 1));
+    prompter.close();
+    ASSERT_TRUE(eventually([&] { return prompter.consumptions().size() == 5; }));
+    server->kill();
+    server.reset();
+    server = std::make_unique<SoundServer>(1);
+    ASSERT_TRUE(server->isRunning());
+
+    prompter.active = true;
+    prompter.pushAll(numbered(20 * kFrames, 1));
+    prompter.close();
+    ASSERT_TRUE(eventually([&] { return prompter.consumptions().size() == 25; }));
+    auto const all = prompter.consumptions();
+    EXPECT_TRUE(std::all_of(all.begin(), all.end(), [](sConsumption const& report) {
+        return report.type == audio::IAudioSource::CT_CONSUMED;
+    }));
+    EXPECT_THAT(log.errors(), testing::IsEmpty());
+    EXPECT_EQ(manager().deActivateScenario("speak"), common::RC_OK);
+}
+
+TEST_F(Loopback, ALostMicrophoneStartsAgainOnTheServerThatReplacesIt)
+{
+    std::string const rest = R"("type": "DefaultAudioInput", "buffer_count": 1000, "start_capture_time_out": 30000, )" +
+                             formatJson(SoundServer::kRate, kFrames) + '}';
+    TestConsumer recogniser("recogniser");
+    ASSERT_EQ(configure({chain("kept", {"keptOpen", "recogniser"}), chain("reopened", {"reopening", "recogniser"})},
+                        {R"({"name": "keptOpen", )" + rest,
+                         R"({"name": "reopening", "open_close_for_each_capture": true, )" + rest}),
+              common::RC_OK);
+    for (char const* name : {"kept", "reopened"}) {
+        SCOPED_TRACE(name);
+        auto server = std::make_unique<SoundServer>(1);
+        ASSERT_TRUE(server->isRunning());
+        ASSERT_EQ(manager().activateScenario(name), common::RC_OK);
+        ASSERT_EQ(recogniser.start(), common::RC_OK);
+        ASSERT_TRUE(eventually([&] { return recogniser.announcements > 0; }));
+        int const closes = recogniser.closes;
+        server->kill();
+        ASSERT_TRUE(eventually([&] { return recogniser.closes > closes; }));
+
+        server.reset();
+        server = std::make_unique<SoundServer>(1);
+        ASSERT_TRUE(server->isRunning());
+        int const announced = recogniser.announcements;
+        EXPECT_EQ(recogniser.start(), common::RC_OK);
+        EXPECT_TRUE(eventually([&] { return recogniser.announcements > announced + 5; }));
+        EXPECT_EQ(recogniser.stop(), common::RC_OK);
+        EXPECT_EQ(manager().deActivateScenario(name), common::RC_OK);
+    }
+}
+
 /// The "null" device plays at once, so its thread is nearly always inside a report when the host steps in.
 TEST_F(Loopback, StreamsAbortsAndDisconnectionsRaceWithTheLayersOwnThread)
 {
