@@ -41,7 +41,7 @@ ResultCode AudioSinkImpl::connectAudioSource(IAudioSource const* source)
         return LOG_FAILURE(logModule_, "connectAudioSource(): module is already connected to a source.");
 
     // Before anybody is told, because an output fetches as soon as it hears of the connection.
-    fetchingEnded_ = false;
+    lending_ = eLending::Open;
     expectNewStream_();
     if (confirmConnection_(const_cast<IAudioSource&>(*source)) == RC_OK)
         return RC_OK;
@@ -76,8 +76,13 @@ ResultCode AudioSinkImpl::disconnectAudioSource()
         return RC_OK;
     }
 
-    // Lending ends before the module is told, so that what it holds then is all that it must return, and can.
-    endFetching();
+    // Lending ends before the module is told, so that what it holds then is all that it must return, and can. The
+    // count stays, because the module may judge by it whether the stream has ended.
+    {
+        ScopedLock const lock(mutex_);
+        if (lending_ == eLending::Open)
+            lending_ = eLending::Refused;
+    }
     bool const moduleAgreed = callback_->announceSourceDisconnected(index_) == RC_OK;
     IAudioSource* const source = forgetSource_();
     bool const sourceAgreed = source == nullptr || source->audioSinkDisconnected() == RC_OK;
@@ -178,7 +183,7 @@ int AudioSinkImpl::requestChunksAvailable() const
     Source const source(connectedSource_);
     if (!source)
         return notConnected_(__func__, -1);
-    return fetchingEnded_ ? 0 : source->getChunksAvailableForSink();
+    return lending_ == eLending::Ended ? 0 : source->getChunksAvailableForSink();
 }
 
 ResultCode AudioSinkImpl::requestAudioChunk(IAudioChunk const*& chunk)
@@ -189,7 +194,7 @@ ResultCode AudioSinkImpl::requestAudioChunk(IAudioChunk const*& chunk)
     if (!source || !connectedSource_.isSet())
         return notConnected_(__func__, RC_ERROR);
     // A module that has not yet heard of the end asks in good faith.
-    if (fetchingEnded_)
+    if (lending_ != eLending::Open)
         return RC_ERROR;
 
     ResultCode const rc = source->getAudioChunkForSink(chunk);
@@ -222,7 +227,7 @@ ResultCode AudioSinkImpl::announceSuccessorsAudioChunkConsumption(long long time
 bool AudioSinkImpl::endFetching()
 {
     ScopedLock const lock(mutex_);
-    fetchingEnded_ = true;
+    lending_ = eLending::Ended;
     return fetched_ != returned_;
 }
 
