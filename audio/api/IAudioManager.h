@@ -14,7 +14,8 @@ class IAudioOutput;
 /// The one audio manager of the process: it is configured once, and then builds and runs named scenarios.
 ///
 /// Any thread may call any operation, and every failure is logged with its reason. Only the three announcements may
-/// be called from inside a callback of the library; the other operations wait for such callbacks to end.
+/// be called from inside a callback of the library. Each of the others, called from a callback that one of them makes
+/// on its own thread, fails at once and changes nothing; called on another thread, it waits for the one under way.
 class IAudioManager
 {
 public:

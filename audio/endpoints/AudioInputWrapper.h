@@ -73,6 +73,7 @@ private:
     ResultCode close_() ZQ_REQUIRES(producerMutex_);
     ResultCode start_() ZQ_REQUIRES(producerMutex_);
     ResultCode stop_() ZQ_REQUIRES(producerMutex_);
+    ResultCode stopCapture_() ZQ_REQUIRES(producerMutex_);
     void process_() ZQ_REQUIRES(producerMutex_);
     bool readPackage_() ZQ_REQUIRES(producerMutex_);
     ResultCode fillChunk_(AudioChunkImpl& chunk) ZQ_REQUIRES(producerMutex_);

@@ -73,9 +73,10 @@ ResultCode AudioInputWrapper::open_()
 
 ResultCode AudioInputWrapper::close_()
 {
-    // Decided here and not by the requester, because a start may have been queued just ahead of the disconnection.
+    // Decided here and not by the requester, because a start may have been queued just ahead of the disconnection. The
+    // sink has let go, so the rest of the stream is neither read nor announced.
     if (capturing_)
-        stop_();
+        stopCapture_();
 
     LOG_INFO(logModule_, "got event ET_CLOSE");
     ResultCode rc = RC_OK;
@@ -92,7 +93,7 @@ ResultCode AudioInputWrapper::close_()
     // The sink is gone whatever the input said, and the next one must find a whole, empty ring.
     active_ = false;
     LOG_INFO(logModule_, "announceSinkDisconnected(): inactive.");
-    ring_.dropFilled();
+    ring_.forgetFilled();
     ring_.reclaimLent();
     pendingReads_ = 0;
     timeStamps_ = {};
@@ -131,20 +132,28 @@ ResultCode AudioInputWrapper::start_()
 
 ResultCode AudioInputWrapper::stop_()
 {
-    LOG_INFO(logModule_, " got event ET_STOP");
-    if (!opened_)
+    if (!opened_) {
+        LOG_INFO(logModule_, " got event ET_STOP");
         return RC_OK;
+    }
+    ResultCode const rc = stopCapture_();
+
+    // The stream ends in this pass, so the packages that find no chunk now are given up.
+    pendingReads_ = std::min(pendingReads_, ring_.freeCount());
+    process_();
+    return rc;
+}
+
+ResultCode AudioInputWrapper::stopCapture_()
+{
+    LOG_INFO(logModule_, " got event ET_STOP");
     ResultCode const rc = callInput_(&IAudioInput::stopCapture);
     if (rc == RC_OK)
         LOG_INFO(logModule_,
                  "requestStopGeneratingData(): IAudioInput implementation stopCapture() succeeded, customer inactive.");
     else
         LOG_ERROR(logModule_, "requestStopGeneratingData(): IAudioInput implementation stopCapture() failed.");
-
-    // The stream ends in this pass, so the packages that find no chunk now are given up.
     capturing_ = false;
-    pendingReads_ = std::min(pendingReads_, ring_.freeCount());
-    process_();
     return rc;
 }
 

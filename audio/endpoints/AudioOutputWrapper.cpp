@@ -150,10 +150,13 @@ ResultCode AudioOutputWrapper::announceSourceDisconnected(int sinkIndex)
     while (abortingThreadId_ != kNoThread && abortingThreadId_ != Vantrel_PAL_ThreadGetCurrentID())
         unlocked(consumerMutex_, [this] { return abortDone_.wait(); });
     beginAbort_();
+    eEnd end = eEnd::Abort;
     if (writeState_ == WS_DISCARDING)
         writeState_ = WS_ABORTING; // its abort is behind it
     else if (writeState_ != WS_WAIT_FOR_START_BURST)
         abortOutput_(__func__);
+    else
+        end = eEnd::Close;
 
     ResultCode rc = unlocked(consumerMutex_, [this] { return output_->close(); });
     if (rc == RC_OK)
@@ -161,7 +164,7 @@ ResultCode AudioOutputWrapper::announceSourceDisconnected(int sinkIndex)
     else
         LOG_ERROR(logModule_, "announceSourceDisconnected(): customer close failed.");
     logRawAudioEnd(logModule_);
-    reportFailure(rc, handBackLeftovers_(__func__));
+    reportFailure(rc, handBackLeftovers_(__func__, end));
 
     // Another thread may have a chunk in hand, and this is the last moment at which the source takes it.
     unlocked(consumerMutex_, [this] { sourceUsers_.waitForOthers(); });
@@ -237,14 +240,15 @@ void AudioOutputWrapper::endAbort_()
     catchUp_();
 }
 
-ResultCode AudioOutputWrapper::handBackLeftovers_(char const* operation)
+ResultCode AudioOutputWrapper::handBackLeftovers_(char const* operation, eEnd end)
 {
     ResultCode rc = handBackProcessed_();
     if (outstanding_.isEmpty())
         return rc;
 
-    LOG_ERROR(logModule_, "%s(): cleaning up %d pending chunks, this is a hint for a malfunctioning audio device.",
-              operation, outstanding_.size());
+    if (end == eEnd::Abort)
+        LOG_ERROR(logModule_, "%s(): cleaning up %d pending chunks, this is a hint for a malfunctioning audio device.",
+                  operation, outstanding_.size());
     long long const now = Vantrel_PAL_getCurrentTime();
     while (!outstanding_.isEmpty())
         reportFailure(rc, handBack_({outstanding_.pop(), now, IAudioSource::CT_ABORTED}, operation));

@@ -91,7 +91,16 @@ private:
     // Handing chunks back.
     ResultCode reserveRecords_(int count) ZQ_REQUIRES(consumerMutex_);
     ResultCode handBackProcessed_() ZQ_REQUIRES(consumerMutex_);
-    ResultCode handBackLeftovers_(char const* operation) ZQ_REQUIRES(consumerMutex_);
+
+    /// What ended the output's part in the stream. An abort reports every chunk played, so what is left after one is
+    /// lost; a close between two bursts reports nothing, and what is left is simply handed back.
+    enum class eEnd
+    {
+        Abort,
+        Close
+    };
+
+    ResultCode handBackLeftovers_(char const* operation, eEnd end = eEnd::Abort) ZQ_REQUIRES(consumerMutex_);
 
     /// Failures are logged in the name of `operation`, if there is one.
     ResultCode handBack_(sFinishedChunk const& finished, char const* operation = nullptr) ZQ_REQUIRES(consumerMutex_);

@@ -225,6 +225,8 @@ ResultCode AudioOutputWrapper::writeChunk_()
         chunk->getAudioData(samples) != RC_OK) {
         if (chunk != nullptr)
             handBack_({chunk, kNoTimeStamp, IAudioSource::CT_ABORTED});
+        if (!sink_(kSinkIndex).requestIsLending())
+            return RC_OK; // the disconnection under way takes care of the rest
         return LOG_FAILURE(logModule_, "requestChunksAndWrite(): getting data from chunk failed.");
     }
     std::ignore = outstanding_.push(chunk);

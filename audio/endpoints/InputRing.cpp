@@ -81,6 +81,12 @@ void InputRing::dropFilled()
         count, lowest, highest);
 }
 
+void InputRing::forgetFilled()
+{
+    while (AudioChunkImpl* const chunk = filledChunks_.pop())
+        putFree(*chunk);
+}
+
 void InputRing::reclaimLent()
 {
     for (int id = 0; id < chunkCount(); ++id) {

@@ -32,6 +32,9 @@ public:
     void dropFilled();
     void reclaimLent();
 
+    /// Frees the chunks that a sink which has let go did not fetch: nobody has lost them.
+    void forgetFilled();
+
 private:
     using ChunkQueue = common::Queue<AudioChunkImpl*>;
 

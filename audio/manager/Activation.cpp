@@ -1,5 +1,6 @@
 // Starting and ending scenarios, which may share connections.
 #include "audio/manager/AudioManagerImpl.h"
+#include "audio/manager/StructuralCall.h"
 
 namespace velora::audio {
 namespace {
@@ -39,6 +40,9 @@ ResultCode refuseUsedEnd(char const* scenario, char const* side, char const* end
 
 ResultCode AudioManagerImpl::activateScenario(char const* name)
 {
+    StructuralCall const call(__func__);
+    if (!call)
+        return RC_ERROR;
     ScopedLock const serialised(activationMutex_);
     ScopedLock const lock(managerMutex_);
     StringConst const borrowed(name);
@@ -103,6 +107,9 @@ ResultCode AudioManagerImpl::makeLive_(char const* scenario, sConnection const& 
 
 ResultCode AudioManagerImpl::deActivateScenario(char const* name)
 {
+    StructuralCall const call(__func__);
+    if (!call)
+        return RC_ERROR;
     ScopedLock const serialised(activationMutex_);
     ScopedLock const lock(managerMutex_);
     StringConst const borrowed(name);

@@ -1,5 +1,6 @@
 // The instance: its creation, its configuration and its end.
 #include "audio/manager/AudioManagerImpl.h"
+#include "audio/manager/StructuralCall.h"
 
 #include "audio/runtime/Version.h"
 #include "platform/audio/Audio.h"
@@ -116,6 +117,9 @@ ResultCode AudioManagerImpl::deleteInstance()
 /// Ends all that the manager can end itself. If nothing of the host's is left then, it stops being the instance.
 bool AudioManagerImpl::retire_()
 {
+    StructuralCall const call("deleteInstance");
+    if (!call)
+        return false;
     ScopedLock const serialised(activationMutex_);
     ScopedLock const lock(managerMutex_);
     LOG_AT(managerLog(), LL_API, "deleteInstance(): destroying instance.");
@@ -159,6 +163,9 @@ bool AudioManagerImpl::mutexIsOpen_(char const* operation) const
 
 ResultCode AudioManagerImpl::configure(common::IConfiguration const* configuration)
 {
+    StructuralCall const call(__func__);
+    if (!call)
+        return RC_ERROR;
     ScopedLock const lock(managerMutex_);
     return configuration_.configure(configuration);
 }

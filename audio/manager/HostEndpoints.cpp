@@ -2,6 +2,7 @@
 #include "audio/endpoints/AudioInputWrapper.h"
 #include "audio/endpoints/AudioOutputWrapper.h"
 #include "audio/manager/AudioManagerImpl.h"
+#include "audio/manager/StructuralCall.h"
 
 namespace velora::audio {
 namespace {
@@ -36,6 +37,7 @@ ResultCode add(char const* operation, sWords const& words, WrapperTable<Endpoint
                            operation, words.type, name);
 
     ResultCode rc = RC_OK;
+    StructuralCall::ModuleLife const life;
     auto wrapper = common::makeUnique<Wrapper>(name, const_cast<Endpoint*>(endpoint), rc);
     if (!wrapper || rc != RC_OK)
         return LOG_FAILURE(
@@ -58,15 +60,19 @@ ResultCode remove(char const* operation, sWords const& words, Table& table, char
     if (StringConst(name).isEmpty())
         return LOG_FAILURE(managerLog(), "%s():param check failed.", operation);
 
-    // When the host removes an endpoint that the manager created, ending its scenarios destroys it, and it comes here
-    // to remove itself.
     auto* const entry = table.find(name);
-    if (entry == nullptr || std::exchange(entry->isBeingRemoved, true))
+    if (entry == nullptr)
         return LOG_FAILURE(managerLog(), "%s():DeRegistration of %s \"%s\" not possible, module not found.", operation,
                            words.type, name);
 
+    // When the host removes an endpoint that the manager created, ending its scenarios destroys it, and it comes here
+    // to remove itself: the removal under way does that.
+    if (std::exchange(entry->isBeingRemoved, true))
+        return RC_OK;
+
     // The entry goes last, because the endpoint still announces while its wrapper stops, aborts and closes it.
     String const removed = entry->name;
+    StructuralCall::ModuleLife const life;
     entry->wrapper->leaveScenarios();
     table.remove(entry);
     LOG_INFO(managerLog(), "%s():DeRegistration of %s \"%s\" done.", operation, words.type, removed.printable());
@@ -98,24 +104,36 @@ ResultCode announce(char const* operation, InputTable const& table, IAudioInput 
 
 ResultCode AudioManagerImpl::addAudioInput(char const* name, IAudioInput const* input)
 {
+    StructuralCall const call(__func__);
+    if (!call)
+        return RC_ERROR;
     ScopedLock const serialised(activationMutex_);
     return add(__func__, kInput, inputWrappers_, name, input);
 }
 
 ResultCode AudioManagerImpl::removeAudioInput(char const* name)
 {
+    StructuralCall const call(__func__);
+    if (!call)
+        return RC_ERROR;
     ScopedLock const serialised(activationMutex_);
     return remove(__func__, kInput, inputWrappers_, name);
 }
 
 ResultCode AudioManagerImpl::addAudioOutput(char const* name, IAudioOutput const* output)
 {
+    StructuralCall const call(__func__);
+    if (!call)
+        return RC_ERROR;
     ScopedLock const serialised(activationMutex_);
     return add(__func__, kOutput, outputWrappers_, name, output);
 }
 
 ResultCode AudioManagerImpl::removeAudioOutput(char const* name)
 {
+    StructuralCall const call(__func__);
+    if (!call)
+        return RC_ERROR;
     ScopedLock const serialised(activationMutex_);
     return remove(__func__, kOutput, outputWrappers_, name);
 }

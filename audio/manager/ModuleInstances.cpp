@@ -1,5 +1,6 @@
 // The modules that the manager creates from their configuration, and destroys when no scenario needs them.
 #include "audio/manager/AudioManagerImpl.h"
+#include "audio/manager/StructuralCall.h"
 
 namespace velora::audio {
 namespace {
@@ -22,7 +23,10 @@ ResultCode AudioManagerImpl::createModuleInstance_(String const& name)
         return RC_ERROR;
 
     ResultCode rc = RC_OK;
-    void* const module = unlocked(managerMutex_, [&] { return type->create(name, rc); });
+    void* const module = unlocked(managerMutex_, [&] {
+        StructuralCall::ModuleLife const life;
+        return type->create(name, rc);
+    });
     if (module == nullptr)
         return RC_ERROR;
     if (rc == RC_OK) {
@@ -34,6 +38,7 @@ ResultCode AudioManagerImpl::createModuleInstance_(String const& name)
     }
 
     ScopedUnlock const unlock(managerMutex_);
+    StructuralCall::ModuleLife const life;
     type->destroy(module);
     return rc;
 }
@@ -56,6 +61,7 @@ void AudioManagerImpl::destroyIfUnused_(String const& name, eModuleClass moduleC
     moduleInstances_.erase(index, 1);
 
     ScopedUnlock const unlock(managerMutex_);
+    StructuralCall::ModuleLife const life;
     instance.type->destroy(instance.module);
 }
 
@@ -77,6 +83,7 @@ void AudioManagerImpl::destroyAllModules_()
     Array<sModuleInstance> const instances = std::move(moduleInstances_);
 
     ScopedUnlock const unlock(managerMutex_);
+    StructuralCall::ModuleLife const life;
     for (eModuleClass const moduleClass : kDestructionOrder) {
         for (sModuleInstance const& instance : instances) {
             if (instance.type->moduleClass == moduleClass)

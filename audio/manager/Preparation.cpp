@@ -1,5 +1,6 @@
 // From a scenario's paths to its connection records, and back. Nothing is connected here.
 #include "audio/manager/AudioManagerImpl.h"
+#include "audio/manager/StructuralCall.h"
 
 namespace velora::audio {
 namespace {
@@ -58,6 +59,9 @@ bool eraseRecord(Array<Ref<T>>& list, Ref<T> const& record)
 
 ResultCode AudioManagerImpl::prepareScenarios(Array<String> const& names)
 {
+    StructuralCall const call(__func__);
+    if (!call)
+        return RC_ERROR;
     ScopedLock const serialised(activationMutex_);
     ScopedLock const lock(managerMutex_);
     LogScopeBlock const trace(managerLog(), __func__, kTraceApi);
@@ -174,6 +178,9 @@ Ref<sConnection> AudioManagerImpl::shareConnection_(Ref<sConnection> const& reco
 
 ResultCode AudioManagerImpl::unPrepareScenarios(Array<String> const& names)
 {
+    StructuralCall const call(__func__);
+    if (!call)
+        return RC_ERROR;
     ScopedLock const serialised(activationMutex_);
     ScopedLock const lock(managerMutex_);
     LogScopeBlock const trace(managerLog(), __func__, kTraceApi);

@@ -1,5 +1,6 @@
 // The providers, by name.
 #include "audio/manager/AudioManagerImpl.h"
+#include "audio/manager/StructuralCall.h"
 
 namespace velora::audio {
 
@@ -31,6 +32,9 @@ ResultCode AudioManagerImpl::register_(char const* operation, char const* name, 
 {
     using Opposite = typename Side::Opposite;
 
+    StructuralCall const call(operation);
+    if (!call)
+        return RC_ERROR;
     ScopedLock const lock(managerMutex_);
     LogScopeBlock const trace(managerLog(), operation, kTraceRegistration);
     StringConst const borrowed(name);
@@ -63,6 +67,9 @@ template <class Side>
 ResultCode AudioManagerImpl::unregister_(char const* operation, char const* name,
                                          typename Side::Provider const* provider)
 {
+    StructuralCall const call(operation);
+    if (!call)
+        return RC_ERROR;
     ScopedLock const serialised(activationMutex_);
     ScopedLock const lock(managerMutex_);
     LogScopeBlock const trace(managerLog(), operation, kTraceRegistration);

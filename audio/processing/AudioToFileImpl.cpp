@@ -179,6 +179,9 @@ ResultCode AudioToFileImpl::stopWhenFinished_()
 
 ResultCode AudioToFileImpl::stopSource_()
 {
+    // A source that its scenario has taken away has ended the stream with the disconnection.
+    if (!sink_(kSink).requestIsConnected())
+        return RC_OK;
     ResultCode const rc = sink_(kSink).requestStopGeneratingData();
     if (rc != RC_OK)
         LOG_ERROR(logModule_, "stop(): internal stop generating data failed");

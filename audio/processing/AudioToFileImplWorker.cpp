@@ -133,6 +133,10 @@ ResultCode AudioToFileImpl::fetch_(IAudioChunk const*& chunk)
         return RC_OK;
     }
 
+    // The disconnection has begun, and the chunks that are left go back to the producer with it.
+    if (!sink_(kSink).requestIsLending())
+        return RC_ERROR;
+
     // A module upstream may have dropped the chunk that it could not hand over.
     chunksLost_ = true;
     failedFetches_ = std::min(failedFetches_ + 1, kMaxFailedFetches);
@@ -174,7 +178,7 @@ void AudioToFileImpl::checkForEndOfStream_()
     bool const ended = unlocked(consumerMutex_, [&] {
         return !sink_(kSink).requestIsActive() && (givenUp || sink_(kSink).requestChunksAvailable() < 1);
     });
-    if (ended && recording == recordingId_) {
+    if (ended && recording == recordingId_ && !endOfStreamFound_) {
         LOG_INFO(logModule_, "run(): end of stream found.");
         markEndOfStream_();
     }

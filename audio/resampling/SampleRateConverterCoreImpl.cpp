@@ -54,7 +54,10 @@ SampleRateConverterCoreImpl::SampleRateConverterCoreImpl(String const& instanceN
 SampleRateConverterCoreImpl::~SampleRateConverterCoreImpl()
 {
     LogScopeBlock const trace(logModule_, "~SampleRateConverterCoreImpl");
-    speechSRCDeinit_();
+
+    // A converter whose module never got a stream has nothing to undo, and that is no cause for a warning.
+    if (srcInstance_ != nullptr)
+        speechSRCDeinit_();
 }
 
 ResultCode SampleRateConverterCoreImpl::configure(Configuration const& configuration)

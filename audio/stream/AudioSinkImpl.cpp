@@ -41,7 +41,7 @@ ResultCode AudioSinkImpl::connectAudioSource(IAudioSource const* source)
         return LOG_FAILURE(logModule_, "connectAudioSource(): module is already connected to a source.");
 
     // Before anybody is told, because an output fetches as soon as it hears of the connection.
-    fetchingEnded_ = false;
+    lending_ = eLending::Open;
     expectNewStream_();
     if (confirmConnection_(const_cast<IAudioSource&>(*source)) == RC_OK)
         return RC_OK;
@@ -76,6 +76,13 @@ ResultCode AudioSinkImpl::disconnectAudioSource()
         return RC_OK;
     }
 
+    // Lending ends before the module is told, so that what it holds then is all that it must return, and can. The
+    // count stays, because the module may judge by it whether the stream has ended.
+    {
+        ScopedLock const lock(mutex_);
+        if (lending_ == eLending::Open)
+            lending_ = eLending::Refused;
+    }
     bool const moduleAgreed = callback_->announceSourceDisconnected(index_) == RC_OK;
     IAudioSource* const source = forgetSource_();
     bool const sourceAgreed = source == nullptr || source->audioSinkDisconnected() == RC_OK;
@@ -94,23 +101,29 @@ IAudioSource* AudioSinkImpl::forgetSource_()
 
 // The source's announcements
 
+ResultCode AudioSinkImpl::lateOrNotConnected_(char const* operation) const
+{
+    // The source hears of a disconnection after this end has let go, and may announce in between.
+    return connectedSource_.wasLeft() ? RC_OK : notConnected_(operation, RC_ERROR);
+}
+
 ResultCode AudioSinkImpl::chunksAvailable()
 {
     Source const source(connectedSource_);
-    return source ? callback_->announceChunksAvailable(index_) : notConnected_(" chunksAvailable", RC_ERROR);
+    return source ? callback_->announceChunksAvailable(index_) : lateOrNotConnected_(" chunksAvailable");
 }
 
 ResultCode AudioSinkImpl::framesDropped()
 {
     Source const source(connectedSource_);
-    return source ? callback_->announceFramesDropped(index_) : notConnected_(" framesDropped", RC_ERROR);
+    return source ? callback_->announceFramesDropped(index_) : lateOrNotConnected_(" framesDropped");
 }
 
 ResultCode AudioSinkImpl::sourceClosed()
 {
     Source const source(connectedSource_);
     if (!source)
-        return notConnected_(__func__, RC_ERROR);
+        return lateOrNotConnected_(__func__);
     ResultCode const rc = callback_->announceSourceClosed(index_);
 
     // Counted under the lock, so that no fetch falls between the count and its use. A host that was waiting for this
@@ -130,7 +143,7 @@ ResultCode AudioSinkImpl::abortProcessing()
 {
     Source const source(connectedSource_);
     if (!source)
-        return notConnected_(__func__, RC_ERROR);
+        return lateOrNotConnected_(__func__);
     ResultCode const rc = callback_->requestAbortProcessing(index_);
     expectNewStream_();
     return rc;
@@ -170,7 +183,7 @@ int AudioSinkImpl::requestChunksAvailable() const
     Source const source(connectedSource_);
     if (!source)
         return notConnected_(__func__, -1);
-    return fetchingEnded_ ? 0 : source->getChunksAvailableForSink();
+    return lending_ == eLending::Ended ? 0 : source->getChunksAvailableForSink();
 }
 
 ResultCode AudioSinkImpl::requestAudioChunk(IAudioChunk const*& chunk)
@@ -178,8 +191,11 @@ ResultCode AudioSinkImpl::requestAudioChunk(IAudioChunk const*& chunk)
     Source const source(connectedSource_);
     ScopedLock const lock(mutex_);
     chunk = nullptr;
-    if (!source || !connectedSource_.isSet() || fetchingEnded_)
+    if (!source || !connectedSource_.isSet())
         return notConnected_(__func__, RC_ERROR);
+    // A module that has not yet heard of the end asks in good faith.
+    if (lending_ != eLending::Open)
+        return RC_ERROR;
 
     ResultCode const rc = source->getAudioChunkForSink(chunk);
     if (rc != RC_OK || chunk == nullptr) {
@@ -211,7 +227,7 @@ ResultCode AudioSinkImpl::announceSuccessorsAudioChunkConsumption(long long time
 bool AudioSinkImpl::endFetching()
 {
     ScopedLock const lock(mutex_);
-    fetchingEnded_ = true;
+    lending_ = eLending::Ended;
     return fetched_ != returned_;
 }
 

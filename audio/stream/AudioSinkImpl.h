@@ -38,7 +38,11 @@ public:
     ResultCode announceSuccessorsAudioChunkConsumption(long long timeStamp, IAudioSource::eConsumptionType type) const;
     bool requestIsConnected() const { return connectedSource_.isSet(); }
 
-    /// For the rest of this connection no chunk is counted or fetched. True when some that were fetched are still out.
+    /// False from the moment at which the connection begins to end: a fetch that fails then is no fault.
+    bool requestIsLending() const { return connectedSource_.isSet() && lending_ == eLending::Open; }
+
+    /// For the rest of this connection no chunk is counted or lent, and asking for one is no error. True when some
+    /// that were fetched are still out.
     bool endFetching();
 
     /// Returns once no other thread is in this end, or through it in a module.
@@ -51,6 +55,7 @@ private:
 
     ResultCode confirmConnection_(IAudioSource& source);
     IAudioSource* forgetSource_();
+    ResultCode lateOrNotConnected_(char const* operation) const;
 
     /// The first chunk of each stream is logged: the one after `remaining` more chunks.
     void expectNewStream_(int remaining = 0);
@@ -58,7 +63,15 @@ private:
 
     IAudioSinkCallback* const callback_;
     PartnerLink<IAudioSource> connectedSource_;
-    std::atomic<bool> fetchingEnded_{false};
+    /// A disconnection refuses every fetch from its start, so that what the module holds when it hears of it is all
+    /// that it must return; `endFetching` also stops the count.
+    enum class eLending
+    {
+        Open,
+        Refused,
+        Ended
+    };
+    std::atomic<eLending> lending_{eLending::Open};
 
     /// Over all connections, because a chunk may come back late.
     unsigned int fetched_ ZQ_GUARDED_BY(mutex_) = 0;

@@ -128,28 +128,34 @@ ResultCode AudioSourceImpl::confirmSuccessorsAudioChunkConsumption(long long tim
 
 // The module's announcements
 
+ResultCode AudioSourceImpl::lateOrNotConnected_(char const* operation) const
+{
+    // A scenario ends downstream first, so what the module says meanwhile has nobody to go to.
+    return connectedSink_.wasLeft() ? RC_OK : notConnected_(operation, RC_ERROR);
+}
+
 ResultCode AudioSourceImpl::announceChunksAvailable() const
 {
     Sink const sink(connectedSink_);
-    return sink ? sink->chunksAvailable() : notConnected_(__func__, RC_ERROR);
+    return sink ? sink->chunksAvailable() : lateOrNotConnected_(__func__);
 }
 
 ResultCode AudioSourceImpl::announceFramesDropped() const
 {
     Sink const sink(connectedSink_);
-    return sink ? sink->framesDropped() : notConnected_(__func__, RC_ERROR);
+    return sink ? sink->framesDropped() : lateOrNotConnected_(__func__);
 }
 
 ResultCode AudioSourceImpl::announceSourceClosed() const
 {
     Sink const sink(connectedSink_);
-    return sink ? sink->sourceClosed() : notConnected_(__func__, RC_ERROR);
+    return sink ? sink->sourceClosed() : lateOrNotConnected_(__func__);
 }
 
 ResultCode AudioSourceImpl::requestAbortProcessing() const
 {
     Sink const sink(connectedSink_);
-    return sink ? sink->abortProcessing() : notConnected_(__func__, RC_ERROR);
+    return sink ? sink->abortProcessing() : lateOrNotConnected_(__func__);
 }
 
 } // namespace velora::audio

@@ -30,8 +30,9 @@ public:
     ResultCode returnAudioChunkFromSink(IAudioChunk const* chunk) override;
     ResultCode confirmSuccessorsAudioChunkConsumption(long long timeStamp, eConsumptionType type) override;
 
-    /// The module's announcements. Without a connection each logs an error and fails. The consumer may pull from
-    /// inside them, so the module must not hold its own mutex.
+    /// The module's announcements. Without a connection each logs an error and fails, unless a sink has left since
+    /// the last connection: then nobody is told, and that is no fault. The consumer may pull from inside them, so the
+    /// module must not hold its own mutex.
     ResultCode announceChunksAvailable() const;
     ResultCode announceFramesDropped() const;
     ResultCode announceSourceClosed() const;
@@ -50,6 +51,7 @@ private:
 
     /// False when there was none.
     bool forgetSink_();
+    ResultCode lateOrNotConnected_(char const* operation) const;
 
     IAudioSourceCallback* const callback_;
     PartnerLink<IAudioSink> connectedSink_;

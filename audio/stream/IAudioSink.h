@@ -41,7 +41,8 @@ public:
     /// A failure refuses the connection.
     virtual ResultCode announceSourceConnected(int sinkIndex) = 0;
 
-    /// The end is still connected: this is the last moment to return chunks.
+    /// The end is still connected but lends nothing more, so what the module holds now is all that it must return, and
+    /// this is the last moment to do so.
     virtual ResultCode announceSourceDisconnected(int sinkIndex) = 0;
 
     virtual ResultCode announceChunksAvailable(int sinkIndex) = 0;

@@ -67,19 +67,33 @@ public:
 
     bool isSet() const { return partner_ != nullptr; }
 
+    /// True from a disconnection to the next connection. What the old partner still says meanwhile was under way when
+    /// it left, and is no fault.
+    bool wasLeft() const { return left_; }
+
     /// False when there is a partner already. Providers hand their ends out as const, but a connection drives them.
     bool set(Partner const* partner)
     {
         Partner* none = nullptr;
-        return partner_.compare_exchange_strong(none, const_cast<Partner*>(partner));
+        if (!partner_.compare_exchange_strong(none, const_cast<Partner*>(partner)))
+            return false;
+        left_ = false;
+        return true;
     }
 
     /// Returns the partner that there was. It may be freed only after `waitForUsers()`.
-    Partner* clear() { return partner_.exchange(nullptr); }
+    Partner* clear()
+    {
+        // Before the partner goes, so that whoever finds none also finds why.
+        if (partner_ != nullptr)
+            left_ = true;
+        return partner_.exchange(nullptr);
+    }
     void waitForUsers() const { users_.waitForOthers(); }
 
 private:
     std::atomic<Partner*> partner_{nullptr};
+    std::atomic<bool> left_{false};
     mutable CallCounter users_;
 };
 

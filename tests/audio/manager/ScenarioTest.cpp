@@ -2,6 +2,9 @@
 #include "tests/audio/manager/Node.h"
 #include "tests/support/TestConsumer.h"
 #include "tests/support/TestProducer.h"
+#include "tests/support/Wait.h"
+
+#include <optional>
 
 namespace velora::test {
 namespace {
@@ -187,21 +190,119 @@ TEST_F(Activation, AFailedDeactivationIsFinishedByASecondThatTakesNothingFromOth
     EXPECT_THAT(Journal::take(), ElementsAre("+d"));
 }
 
-TEST_F(Activation, ASinkMayChangeTheManagersListsWhileItIsDisconnected)
+/// Scenario "X" runs from a producer through a node to a host's output, with a callback at each step that the manager
+/// takes on its own thread; scenario "Y" is prepared beside it.
+class CallsFromCallbacks : public GraphTest
 {
-    addNodes("abcde");
-    ASSERT_EQ(configure({chain("X", {"a", "b", "c"}), chain("Y", {"d", "e"})}), RC_OK);
-    ASSERT_EQ(manager().prepareScenarios(names("Y")), RC_OK);
-    ASSERT_EQ(manager().activateScenario("X"), RC_OK);
-    nodes["c"]->onDisconnect = [] {
-        EXPECT_EQ(manager().unPrepareScenarios(names("Y")), RC_OK);
-        EXPECT_EQ(manager().prepareScenarios(names("Y", "Y")), RC_OK);
+protected:
+    struct Producer final : TestProducer
+    {
+        Producer() : TestProducer("p", pcm(16000, kFrames)) {}
+
+        ResultCode announceSuccessorsAudioChunkConsumption(int sourceIndex, long long timeStamp,
+                                                           IAudioSource::eConsumptionType type) override
+        {
+            if (onConsumption)
+                onConsumption();
+            return TestProducer::announceSuccessorsAudioChunkConsumption(sourceIndex, timeStamp, type);
+        }
+
+        std::function<void()> onConsumption;
     };
 
-    EXPECT_EQ(manager().deActivateScenario("X"), RC_OK);
-    EXPECT_THAT(Journal::take(), ElementsAre("+b", "+c", "-c", "-b"));
-    EXPECT_EQ(manager().unPrepareScenarios(names("Y", "Y")), RC_OK);
-    EXPECT_EQ(manager().unPrepareScenarios(names("X")), RC_ERROR);
+    struct ClosingSpeaker final : Speaker
+    {
+        ResultCode close() override
+        {
+            if (onClose)
+                onClose();
+            return Speaker::close();
+        }
+
+        std::function<void()> onClose;
+    };
+
+    CallsFromCallbacks()
+    {
+        addNodes("abc");
+        EXPECT_EQ(configure(scenarios), RC_OK);
+        EXPECT_EQ(manager().addAudioOutput("speaker", &speaker), RC_OK);
+        EXPECT_EQ(manager().addAudioInput("mic", &mic), RC_OK);
+        EXPECT_EQ(manager().prepareScenarios(names("Y")), RC_OK);
+    }
+
+    ~CallsFromCallbacks() override
+    {
+        manager().removeAudioInput("mic");
+        manager().removeAudioOutput("speaker");
+    }
+
+    /// Activates "X", streams until the output holds chunks, and deactivates it.
+    void runX()
+    {
+        ASSERT_EQ(manager().activateScenario("X"), RC_OK);
+        producer.active = true;
+        producer.pushAll(Samples(kFrames * 4));
+        ASSERT_TRUE(eventually([&] { return speaker.held == 2; }));
+        EXPECT_EQ(manager().deActivateScenario("X"), RC_OK);
+    }
+
+    std::vector<std::string> const scenarios{chain("X", {"p", "a", "speaker"}), chain("Y", {"b", "c"})};
+    Producer producer;
+    ClosingSpeaker speaker;
+    Microphone mic;
+};
+
+TEST_F(CallsFromCallbacks, AnOperationOfTheManagerFromInsideOneOfItsOwnIsRefusedAndChangesNothing)
+{
+    Microphone otherMic;
+    Speaker otherSpeaker;
+    auto const* const node = static_cast<IAudioSinkProvider const*>(nodes["b"].get());
+    std::pair<char const*, std::function<ResultCode()>> const operations[]{
+        {"configure", [&] { return configure(scenarios); }},
+        {"prepareScenarios", [] { return manager().prepareScenarios(names("X")); }},
+        {"unPrepareScenarios", [] { return manager().unPrepareScenarios(names("Y")); }},
+        {"activateScenario", [] { return manager().activateScenario("Y"); }},
+        {"deActivateScenario", [] { return manager().deActivateScenario("X"); }},
+        {"addAudioInput", [&] { return manager().addAudioInput("other", &otherMic); }},
+        {"removeAudioInput", [] { return manager().removeAudioInput("mic"); }},
+        {"addAudioOutput", [&] { return manager().addAudioOutput("other", &otherSpeaker); }},
+        {"removeAudioOutput", [] { return manager().removeAudioOutput("speaker"); }},
+        {"registerSinkProvider",
+         [] {
+             ResultCode result = RC_OK;
+             Node const newcomer("newcomer", result);
+             return result;
+         }},
+        {"unregisterSinkProvider", [&] { return unregisterProvider("b", node); }},
+        {"deleteInstance", [] { return IAudioManager::deleteInstance(); }},
+    };
+    std::pair<char const*, std::function<void()>*> const callbacks[]{
+        {"connection", &nodes["a"]->onConnect},       {"start", &producer.onStart},
+        {"disconnection", &nodes["a"]->onDisconnect}, {"close", &speaker.onClose},
+        {"consumption", &producer.onConsumption},
+    };
+
+    for (auto const& [callback, hook] : callbacks) {
+        for (auto const& [operation, call] : operations) {
+            SCOPED_TRACE(std::string(operation) + " from the " + callback);
+            std::optional<ResultCode> result;
+            *hook = [&, call = call] {
+                if (!result)
+                    result = call();
+            };
+            runX();
+            *hook = nullptr;
+            EXPECT_EQ(result, RC_ERROR);
+            EXPECT_THAT(log.errors(), testing::Contains(std::string(operation) +
+                                                        "(): called from a callback of another operation of the "
+                                                        "audio manager on the same thread, refused."));
+            log.clear();
+            EXPECT_EQ(manager().unPrepareScenarios(names("Y")), RC_OK);
+            EXPECT_EQ(manager().prepareScenarios(names("Y")), RC_OK);
+        }
+    }
+    EXPECT_EQ(manager().unPrepareScenarios(names("Y")), RC_OK);
 }
 
 using Registry = GraphTest;

@@ -171,8 +171,8 @@ TEST_F(OutputWrapper, PlaysAStreamShorterThanTheBurstAndClosesWithoutAbortingIt)
 
     EXPECT_EQ(deactivate(), RC_OK);
     EXPECT_THAT(speaker->calls(), ElementsAre("open", "endOfData", "close"));
-    EXPECT_TRUE(log.has("announceSourceDisconnected(): cleaning up 2 pending chunks"));
     EXPECT_THAT(prompt.consumptions(), ElementsAre(aborted(5000), aborted(5000)));
+    EXPECT_THAT(log.errors(), IsEmpty());
 }
 
 TEST_F(OutputWrapper, PlaysAWholeStreamThatComesAndGoesDuringEndOfData)

@@ -390,6 +390,34 @@ TEST_F(Recorder, ADisconnectionWaitsForTheChunkInHand)
     EXPECT_THAT(log.errors(), IsEmpty());
 }
 
+TEST_F(Recorder, ARecordingEndsOnceAndStopsQuietlyAfterItsScenario)
+{
+    connect();
+    log.setLevel(common::logging::LL_INFO);
+    ASSERT_EQ(start(), RC_OK);
+    in->push({1});
+    in->close();
+    ASSERT_TRUE(log.waitFor("run(): end of stream found."));
+    std::atomic<int> endChecks{0};
+    in->afterIsActive = [&] { ++endChecks; };
+    EXPECT_EQ(recorder->stop(SM_NOW), RC_OK);
+
+    // The pass that the stop has woken is over once the next one checks.
+    ASSERT_TRUE(eventually([&] { return endChecks > 0; }));
+    in->close();
+    ASSERT_TRUE(eventually([&] { return endChecks > 1; }));
+    in->afterIsActive = nullptr;
+    EXPECT_EQ(log.count("run(): end of stream found."), 1);
+
+    ASSERT_EQ(start(), RC_OK);
+    in->push({2});
+    ASSERT_TRUE(hasConsumed(2));
+    ASSERT_EQ(manager().deActivateScenario("record"), RC_OK);
+    EXPECT_EQ(recorder->stop(SM_NOW), RC_OK);
+    EXPECT_EQ(recorded(), wav({2}));
+    EXPECT_THAT(log.errors(), IsEmpty());
+}
+
 TEST_F(Recorder, StartsStopsAndDisconnectionsMayRace)
 {
     folder.write("in.raw", toBytes(numbered(160 * 40)));

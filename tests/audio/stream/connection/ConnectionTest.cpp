@@ -40,7 +40,11 @@ public:
     Consumer() : TestConsumer("out") {}
 
     ResultCode announceSourceConnected(int /*sinkIndex*/) override { return answer; }
-    ResultCode announceSourceDisconnected(int /*sinkIndex*/) override { return answer; }
+    ResultCode announceSourceDisconnected(int /*sinkIndex*/) override
+    {
+        onDisconnect();
+        return answer;
+    }
     ResultCode announceFramesDropped(int /*sinkIndex*/) override
     {
         onDrop();
@@ -55,6 +59,7 @@ public:
 
     ResultCode answer = RC_OK;
     std::function<void()> onClose = [] {};
+    std::function<void()> onDisconnect = onClose;
     std::function<void()> onDrop;
 };
 
@@ -155,6 +160,23 @@ TEST_F(Connection, ADisconnectionThatAnswersTheCloseIsNoError)
     EXPECT_THAT(log.errors(), IsEmpty());
 }
 
+TEST_F(Connection, WhatIsSaidAcrossAConnectionThatHasJustEndedIsNoFault)
+{
+    ASSERT_EQ(connect(), RC_OK);
+    ASSERT_EQ(disconnect(), RC_OK);
+
+    // The producer was under way when the consumer left, or the sink end let go before the source end.
+    EXPECT_EQ(in->push(chunk), RC_OK);
+    EXPECT_EQ(in->source().announceFramesDropped(), RC_OK);
+    EXPECT_EQ(in->abort(), RC_OK);
+    EXPECT_EQ(in->close(), RC_OK);
+    for (auto const announcement : {&AudioSinkImpl::chunksAvailable, &AudioSinkImpl::framesDropped,
+                                    &AudioSinkImpl::sourceClosed, &AudioSinkImpl::abortProcessing})
+        EXPECT_EQ((out->sink().*announcement)(), RC_OK);
+    EXPECT_EQ(out->announcements, 0);
+    EXPECT_THAT(log.errors(), IsEmpty());
+}
+
 TEST_F(Connection, LogsTheFirstChunkOfEachStream)
 {
     log.setLevel(common::logging::LL_INFO);
@@ -174,6 +196,29 @@ TEST_F(Connection, LogsTheFirstChunkOfEachStream)
     in->abort();
     in->push(chunk);
     EXPECT_EQ(log.count(kFirstChunk), 3);
+}
+
+TEST_F(Connection, WhatTheModuleHoldsWhenToldOfTheDisconnectionIsAllThatItMustReturn)
+{
+    connect();
+    out->pace = TestConsumer::Manual;
+    in->queue(chunk);
+    in->queue(chunk);
+    ASSERT_TRUE(out->fetch());
+
+    ResultCode lateFetch = RC_OK;
+    IAudioChunk const* lent = nullptr;
+    out->onDisconnect = [&] {
+        while (out->giveBack()) {
+        }
+        // The module's other thread, which has not heard of the disconnection yet.
+        std::thread([&] { lateFetch = out->sink().requestAudioChunk(lent); }).join();
+    };
+    EXPECT_EQ(disconnect(), RC_OK);
+    EXPECT_EQ(lateFetch, RC_ERROR);
+    EXPECT_EQ(lent, nullptr);
+    EXPECT_EQ(in->outstanding(), 0);
+    EXPECT_THAT(log.errors(), IsEmpty());
 }
 
 TEST_F(Connection, BothEndsDumpInterleavedSamplesAndMarkTheEnd)
