@@ -190,6 +190,9 @@ bool AudioOutputWrapper::mayWrite_(bool onCallersThread) const
 ResultCode AudioOutputWrapper::fillOutput_(bool onCallersThread)
 {
     while (mayWrite_(onCallersThread) && outstanding_.size() < bufferCount_ && chunksAvailable_() > 0 && isWriter_()) {
+        // A disconnection under way refuses every fetch but keeps the count, and takes care of the rest itself.
+        if (!sink_(kSinkIndex).requestIsLending())
+            return RC_OK;
         if (writeChunk_() != RC_OK)
             return RC_ERROR;
     }
