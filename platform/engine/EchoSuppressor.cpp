@@ -17,9 +17,6 @@ constexpr float kLeakFallSeconds = 0.023F;
 /// A bin whose removed echo is less than this share of its error tells nothing of the leak.
 constexpr float kTellingEcho = 0.01F;
 
-/// The estimated echo varies from frame to frame; so the gain takes out more than the estimate.
-constexpr float kOvershoot = 2;
-
 /// -34 dB: enough to bury the echo under the noise, little enough not to silence a voice that was misjudged.
 constexpr float kFloor = 0.02F;
 
@@ -74,7 +71,7 @@ void EchoSuppressor::learn(EchoPathFilter const& filter)
             leak = share < leak ? leak + fallRate_ * (share - leak) : std::min(leak * riseFactor_, 1.0F);
 
         float const echo = leak * removed + kShareOfUncertainty * smoothed(filter.missedEcho(), k, last);
-        gains_[k] = std::max(kFloor, 1 - kOvershoot * echo / errorPower);
+        gains_[k] = std::max(kFloor, 1 - echo / errorPower);
     }
     makeFilter_();
 }
