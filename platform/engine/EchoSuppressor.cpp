@@ -17,6 +17,9 @@ constexpr float kLeakFallSeconds = 0.023F;
 /// A bin whose removed echo is less than this share of its error tells nothing of the leak.
 constexpr float kTellingEcho = 0.01F;
 
+/// A voice dies away more slowly than a frame; gains that fall no faster than this keep the ends of its sounds.
+constexpr float kGainFallDbPerSecond = 280;
+
 /// -34 dB: enough to bury the echo under the noise, little enough not to silence a voice that was misjudged.
 constexpr float kFloor = 0.02F;
 
@@ -41,6 +44,7 @@ bool EchoSuppressor::init(sSettings const& settings)
     float const frameSeconds = static_cast<float>(frameShift_) / static_cast<float>(settings.sampleRate);
     riseFactor_ = std::pow(10.0F, kLeakRiseDbPerSecond * frameSeconds / 10);
     fallRate_ = -std::expm1(-frameSeconds / kLeakFallSeconds);
+    gainHold_ = std::pow(10.0F, -kGainFallDbPerSecond * frameSeconds / 20);
 
     if (!fft_.init(2 * frameShift_))
         return false;
@@ -49,6 +53,7 @@ bool EchoSuppressor::init(sSettings const& settings)
         !spectrum_.allocate(bins) || !block_.allocate(fft_.size()))
         return false;
     std::fill_n(leaks_.data(), bins, 1.0F);
+    std::fill_n(gains_.data(), bins, 1.0F);
     std::fill_n(filter_.data(), bins, Complex(1));
     return true;
 }
@@ -71,7 +76,7 @@ void EchoSuppressor::learn(EchoPathFilter const& filter)
             leak = share < leak ? leak + fallRate_ * (share - leak) : std::min(leak * riseFactor_, 1.0F);
 
         float const echo = leak * removed + kShareOfUncertainty * smoothed(filter.missedEcho(), k, last);
-        gains_[k] = std::max(kFloor, 1 - echo / errorPower);
+        gains_[k] = std::max({kFloor, 1 - echo / errorPower, gainHold_ * gains_[k]});
     }
     makeFilter_();
 }

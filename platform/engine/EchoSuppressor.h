@@ -33,6 +33,7 @@ private:
     int frameShift_ = 0;
     float riseFactor_ = 1; ///< by which a leak may grow in one frame
     float fallRate_ = 0;   ///< the share of the way down to a lower leak that one frame goes
+    float gainHold_ = 0;   ///< the least share of its gain that a bin keeps from one frame to the next
 
     RealFft fft_;
     Buffer<float> leaks_;      ///< the share of the removed echo's power that is left, for each bin
