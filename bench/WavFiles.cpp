@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 #include <fstream>
+#include <stdexcept>
 #include <vector>
 
 namespace velora::bench {
@@ -26,6 +27,16 @@ struct sHeader
     std::uint32_t dataSize = 0;
 };
 
+sHeader headerFor(int sampleRate, std::size_t sampleCount)
+{
+    sHeader header;
+    header.sampleRate = sampleRate;
+    header.byteRate = sampleRate * kSampleSize;
+    header.dataSize = static_cast<std::uint32_t>(sampleCount * kSampleSize);
+    header.riffSize = header.dataSize + sizeof header - offsetof(sHeader, waveAndFormatId);
+    return header;
+}
+
 } // namespace
 
 void writeTone(std::filesystem::path const& file, int sampleRate, int seconds, int frequency, double amplitude)
@@ -34,11 +45,7 @@ void writeTone(std::filesystem::path const& file, int sampleRate, int seconds, i
     for (int index = 0; index < sampleRate; ++index)
         second[index] = static_cast<std::int16_t>(amplitude * std::sin(2 * M_PI * frequency * index / sampleRate));
 
-    sHeader header;
-    header.sampleRate = sampleRate;
-    header.byteRate = sampleRate * kSampleSize;
-    header.dataSize = header.byteRate * seconds;
-    header.riffSize = header.dataSize + sizeof header - offsetof(sHeader, waveAndFormatId);
+    sHeader const header = headerFor(sampleRate, std::size_t{1} * sampleRate * seconds);
 
     std::ofstream out(file, std::ios::binary);
     out.write(reinterpret_cast<char const*>(&header), sizeof header);
@@ -53,6 +60,29 @@ std::int64_t countSamples(std::filesystem::path const& file, int sampleRate)
                         header.sampleRate == static_cast<std::uint32_t>(sampleRate) &&
                         std::filesystem::file_size(file) == sizeof header + header.dataSize;
     return agrees ? std::int64_t{header.dataSize / kSampleSize} : -1;
+}
+
+sSound readSound(std::filesystem::path const& file)
+{
+    std::ifstream stream(file, std::ios::binary);
+    sHeader header;
+    if (!stream.read(reinterpret_cast<char*>(&header), sizeof header) || header.channelCount != 1 ||
+        header.bitsPerSample != 16 || header.dataId != sHeader{}.dataId)
+        throw std::runtime_error("cannot read " + file.string() + " as a mono WAV file of 16-bit samples");
+
+    sSound sound{static_cast<int>(header.sampleRate), Samples(header.dataSize / kSampleSize)};
+    stream.read(reinterpret_cast<char*>(sound.samples.data()), header.dataSize);
+    sound.samples.resize(static_cast<std::size_t>(stream.gcount()) / kSampleSize);
+    return sound;
+}
+
+void writeSound(std::filesystem::path const& file, sSound const& sound)
+{
+    sHeader const header = headerFor(sound.rate, sound.samples.size());
+    std::ofstream stream(file, std::ios::binary);
+    stream.write(reinterpret_cast<char const*>(&header), sizeof header);
+    if (!stream.write(reinterpret_cast<char const*>(sound.samples.data()), header.dataSize).flush())
+        throw std::runtime_error("cannot write " + file.string());
 }
 
 } // namespace velora::bench

@@ -3,38 +3,15 @@
 #include <speex/speex_resampler.h>
 
 #include <algorithm>
-#include <array>
 #include <cmath>
-#include <cstdint>
-#include <fstream>
 #include <memory>
 #include <numeric>
-#include <spawn.h>
 #include <stdexcept>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace velora::bench {
 namespace {
 
 constexpr double kFullScale = 32768;
-
-/// For one channel of 16-bit samples, on a little-endian machine.
-struct sWavHeader
-{
-    std::array<char, 4> riff{'R', 'I', 'F', 'F'};
-    std::int32_t riffSize = 36;
-    std::array<char, 8> waveFormat{'W', 'A', 'V', 'E', 'f', 'm', 't', ' '};
-    std::int32_t formatSize = 16;
-    std::int16_t encoding = 1;
-    std::int16_t channels = 1;
-    std::int32_t rate = 0;
-    std::int32_t bytesPerSecond = 0;
-    std::int16_t bytesPerFrame = 2;
-    std::int16_t bitsPerSample = 16;
-    std::array<char, 4> data{'d', 'a', 't', 'a'};
-    std::int32_t dataSize = 0;
-};
 
 double meanSquare(Samples::const_iterator first, Samples::const_iterator last)
 {
@@ -50,46 +27,6 @@ double toDb(double meanSquare)
 }
 
 } // namespace
-
-sSound readWav(std::filesystem::path const& file)
-{
-    std::ifstream stream(file, std::ios::binary);
-    sWavHeader header;
-    if (!stream.read(reinterpret_cast<char*>(&header), sizeof header) || header.channels != 1 ||
-        header.bitsPerSample != 16 || header.data != sWavHeader{}.data)
-        throw std::runtime_error("cannot read " + file.string() + " as a mono WAV file of 16-bit samples");
-
-    sSound sound{header.rate, Samples(static_cast<std::size_t>(header.dataSize) / sizeof(short))};
-    stream.read(reinterpret_cast<char*>(sound.samples.data()), static_cast<std::streamsize>(header.dataSize));
-    sound.samples.resize(static_cast<std::size_t>(stream.gcount()) / sizeof(short));
-    return sound;
-}
-
-void writeWav(std::filesystem::path const& file, sSound const& sound)
-{
-    sWavHeader header;
-    header.rate = sound.rate;
-    header.bytesPerSecond = 2 * sound.rate;
-    header.dataSize = static_cast<std::int32_t>(sound.samples.size() * sizeof(short));
-    header.riffSize += header.dataSize;
-
-    std::ofstream stream(file, std::ios::binary);
-    stream.write(reinterpret_cast<char const*>(&header), sizeof header);
-    if (!stream.write(reinterpret_cast<char const*>(sound.samples.data()), header.dataSize).flush())
-        throw std::runtime_error("cannot write " + file.string());
-}
-
-sSound synthesize(std::string const& text, std::string const& voice, std::filesystem::path const& file)
-{
-    std::array const command{"espeak-ng", "-m",         "-v",         voice.c_str(),
-                             "-w",        file.c_str(), text.c_str(), static_cast<char const*>(nullptr)};
-    pid_t child = 0;
-    int status = 0;
-    if (posix_spawnp(&child, command[0], nullptr, nullptr, const_cast<char* const*>(command.data()), environ) != 0 ||
-        waitpid(child, &status, 0) != child || status != 0)
-        throw std::runtime_error("cannot run espeak-ng");
-    return readWav(file);
-}
 
 sSound resample(sSound const& sound, int rate)
 {

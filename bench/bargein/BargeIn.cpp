@@ -9,9 +9,9 @@
 #include "bench/bargein/Audio.h"
 #include "bench/bargein/Cancellers.h"
 #include "bench/bargein/Recogniser.h"
-#include "bench/bargein/Room.h"
 #include "common/config/JsonConfiguration.h"
 #include "common/logging/ILogger.h"
+#include "examples/dialogue/Room.h"
 
 #include <benchmark/benchmark.h>
 #include <cjson/cJSON.h>
@@ -35,6 +35,8 @@ namespace velora::bench {
 namespace {
 
 using namespace audio;
+using dialogue::Room;
+using dialogue::sCapture;
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
@@ -44,8 +46,10 @@ using namespace std::chrono_literals;
 
 /// Five sentences of a novel read by a person, 71 words, with their transcripts.
 constexpr char const* kReadSpeech = ZQ_READ_SPEECH;
-constexpr double kUserGain = 0.5;
 constexpr double kPauseBetweenSentences = 0.3;
+
+constexpr int kRoomRate = dialogue::kRate;
+constexpr int kRoomChunk = dialogue::kChunkLength;
 
 /// The host sets the prompt's volume as the demo does.
 constexpr int kVolume = 70;
@@ -126,7 +130,7 @@ Samples convolve(Samples const& signal, std::vector<double> const& response, std
 
 struct sSpeech
 {
-    sSound voice; ///< at the room's rate, at the user's level
+    sSound voice; ///< at the room's rate
     std::string transcript;
 };
 
@@ -152,7 +156,7 @@ sSpeech readSpeech()
     sSound voice{Recogniser::kRate, {}};
     std::string transcript;
     for (std::string id; ids >> id;) {
-        sSound const sentence = readWav(folder / (id + ".wav"));
+        sSound const sentence = readSound(folder / (id + ".wav"));
         if (sentence.rate != Recogniser::kRate || transcripts.count(id) == 0)
             throw std::runtime_error("no 16000 Hz recording with a transcript for " + id);
         voice.samples.insert(voice.samples.end(), sentence.samples.begin(), sentence.samples.end());
@@ -163,7 +167,6 @@ sSpeech readSpeech()
         throw std::runtime_error("no read speech in " + folder.string());
 
     sSound atRoomRate = resample(voice, kRoomRate);
-    atRoomRate.samples = scaled(std::move(atRoomRate.samples), kUserGain);
     std::istringstream words(transcript);
     std::string normalised;
     for (std::string word; words >> word;)
@@ -177,10 +180,10 @@ struct sMaterial
     sBargeInOptions options;
     std::string engineSettings;
     sFrameAndTail shape;
-    fs::path folder; ///< holds the graph, the engine's settings and the prompt
+    fs::path folder; ///< holds the graph and the prompts
     sSpeech speech;
     sSound prompt;
-    std::map<std::string, std::vector<double>> echoPaths; ///< scaled to each condition's level
+    std::map<std::string, std::vector<Room::sReflection>> echoPaths; ///< scaled to each condition's level
 };
 
 std::string readText(fs::path const& file)
@@ -201,31 +204,21 @@ std::string hostGraph(std::string const& text, fs::path const& engineSettings)
 {
     std::unique_ptr<cJSON, void (*)(cJSON*)> const graph(cJSON_Parse(text.c_str()), cJSON_Delete);
     cJSON* const modules = cJSON_GetObjectItemCaseSensitive(graph.get(), "module_config");
-    auto const module = [modules](char const* type) {
-        cJSON* item = nullptr;
-        cJSON_ArrayForEach(item, modules)
-        {
-            cJSON const* const value = cJSON_GetObjectItemCaseSensitive(item, "type");
-            if (cJSON_IsString(value) && std::string(value->valuestring) == type)
-                return item;
-        }
-        throw std::runtime_error(std::string("the graph has no module of the type ") + type);
-    };
-    auto const named = [modules](char const* name) {
-        cJSON* item = nullptr;
-        cJSON_ArrayForEach(item, modules)
-        {
-            cJSON const* const value = cJSON_GetObjectItemCaseSensitive(item, "name");
-            if (cJSON_IsString(value) && std::string(value->valuestring) == name)
-                return item;
-        }
-        throw std::runtime_error(std::string("the graph has no module called ") + name);
-    };
     if (!cJSON_IsArray(modules))
         throw std::runtime_error("the graph has no \"module_config\"");
+    auto const moduleWith = [modules](char const* key, char const* value) {
+        cJSON* item = nullptr;
+        cJSON_ArrayForEach(item, modules)
+        {
+            cJSON const* const member = cJSON_GetObjectItemCaseSensitive(item, key);
+            if (cJSON_IsString(member) && std::string(member->valuestring) == value)
+                return item;
+        }
+        throw std::runtime_error(std::string("the graph has no module whose ") + key + " is " + value);
+    };
 
-    cJSON_DeleteItemFromObjectCaseSensitive(named("prompt_meter"), "rms_interval");
-    cJSON* const enhancement = module("SpeechSignalEnhancement");
+    cJSON_DeleteItemFromObjectCaseSensitive(moduleWith("name", "prompt_meter"), "rms_interval");
+    cJSON* const enhancement = moduleWith("type", "SpeechSignalEnhancement");
     cJSON_DeleteItemFromObjectCaseSensitive(enhancement, "bsd_file");
     cJSON_AddStringToObject(enhancement, "bsd_file", fs::absolute(engineSettings).c_str());
 
@@ -272,23 +265,20 @@ sMaterial const& material()
     std::ofstream(made->folder / "graph.json") << hostGraph(readText(gOptions.graph), gOptions.engineSettings);
 
     made->speech = readSpeech();
-    made->prompt = synthesize(kPrompt, kSystemVoice, made->folder / "prompt.wav");
+    made->prompt = dialogue::synthesize(kPrompt, kSystemVoice, made->folder / "prompt.wav");
     if (made->prompt.rate != kRoomRate)
         throw std::runtime_error("espeak-ng speaks at another rate than the room's");
-    // Silence fills the last chunk up, since the library warns of a short one.
-    made->prompt.samples.resize((made->prompt.samples.size() / kRoomChunk + 1) * kRoomChunk);
-    writeWav(made->folder / "prompt.wav", made->prompt);
 
     // With the user silent only the prompt's opening is needed, and a prompt that is played to its end leaves no
     // announced chunks behind.
     auto const openingChunks = static_cast<std::size_t>(kUserSilentSeconds * kRoomRate / kRoomChunk);
     sSound const opening{
         kRoomRate, Samples(made->prompt.samples.begin(), made->prompt.samples.begin() + openingChunks * kRoomChunk)};
-    writeWav(made->folder / "opening.wav", opening);
+    writeSound(made->folder / "opening.wav", opening);
 
     // The echo of the prompt as played, at its speech level, is as loud as the user's speech, or louder.
     constexpr double kMeasuredSeconds = 10;
-    double const userDb = activeLevelDb(made->speech.voice);
+    double const userDb = activeLevelDb(made->speech.voice) + 20 * std::log10(Room::kUserGain);
     Samples const played = scaled(made->prompt.samples, kVolume / 100.0);
     for (sEchoPath const& path : kEchoPaths) {
         std::vector<double> const response = impulseResponse(path);
@@ -296,10 +286,12 @@ sMaterial const& material()
         double const echoDb = activeLevelDb(echo);
         for (int const level : kEchoLevels) {
             double const gain = std::pow(10.0, (userDb + level - echoDb) / 20);
-            std::vector<double> scaledResponse = response;
-            for (double& value : scaledResponse)
-                value *= gain;
-            made->echoPaths[sCondition{path, level}.name()] = std::move(scaledResponse);
+            std::vector<Room::sReflection> reflections;
+            for (std::size_t delay = 0; delay < response.size(); ++delay) {
+                if (response[delay] != 0)
+                    reflections.push_back({static_cast<int>(delay), gain * response[delay]});
+            }
+            made->echoPaths[sCondition{path, level}.name()] = std::move(reflections);
         }
     }
     gMaterial = std::move(made);
@@ -356,6 +348,29 @@ private:
     mutable std::atomic<int> reports_{0};
 };
 
+/// Deletes the manager's instance when it goes, also after a failed step, so that the next run starts afresh.
+class ManagerInstance
+{
+public:
+    ManagerInstance() = default;
+    ~ManagerInstance()
+    {
+        if (!deleted_)
+            IAudioManager::deleteInstance();
+    }
+    ManagerInstance(ManagerInstance const&) = delete;
+    ManagerInstance& operator=(ManagerInstance const&) = delete;
+
+    ResultCode remove()
+    {
+        deleted_ = true;
+        return IAudioManager::deleteInstance();
+    }
+
+private:
+    bool deleted_ = false;
+};
+
 template <class Module, class... Arguments>
 Owned<Module> create(char const* name, Arguments... arguments)
 {
@@ -388,11 +403,12 @@ struct sUserPart
 
 /// The demo's first turn: the microphone opens, then the prompt of `promptSeconds` in `promptFile` plays to its end;
 /// the user talks as cued. With no prompt file the speaker never plays, and the turn lasts until the user has finished.
-sTurn runTurn(sMaterial const& material, std::vector<double> const& echoPath, std::optional<sUserPart> user,
+sTurn runTurn(sMaterial const& material, std::vector<Room::sReflection> const& echoPath, std::optional<sUserPart> user,
               char const* promptFile, double promptSeconds)
 {
     Log const log;
     auto const configuration = common::JsonConfiguration::fromFile((material.folder / "graph.json").c_str());
+    ManagerInstance instance;
     IAudioManager* const manager = IAudioManager::getInstance();
     require(manager != nullptr ? manager->configure(&configuration) : RC_OUT_OF_MEMORY, "configure the manager");
     fs::path const recordingFile = material.folder / "recording.wav";
@@ -413,14 +429,14 @@ sTurn runTurn(sMaterial const& material, std::vector<double> const& echoPath, st
         require(prompt->setFile((material.folder / (withPrompt ? promptFile : "prompt.wav")).c_str()),
                 "load the prompt");
         if (user)
-            room.cueUser(material.speech.voice.samples, user->cue, user->delay);
+            room.cueUser(material.speech.voice, user->cue, dialogue::Seconds(user->delay));
 
         // The reference channel wants the microphone to run before the prompt does.
         require(manager->activateScenario("talk_over"), "activate talk_over");
         require(recorder->start(recordingFile.c_str(), FT_WAV, FM_OVERWRITE), "start recording");
         waitUntil("opening the microphone", 30, [&] { return userMeter.seconds() > 0; });
 
-        double const patience = promptSeconds + material.speech.voice.seconds() + 30;
+        double const patience = promptSeconds + material.speech.voice.length().count() + 30;
         if (withPrompt) {
             require(manager->activateScenario("talk_over_prompt"), "activate talk_over_prompt");
             double const end = userMeter.seconds() + promptSeconds + 0.5;
@@ -436,10 +452,10 @@ sTurn runTurn(sMaterial const& material, std::vector<double> const& echoPath, st
         require(manager->deActivateScenario("talk_over"), "deactivate talk_over");
         turn.capture = room.lastCapture();
     }
-    require(IAudioManager::deleteInstance(), "delete the manager");
+    require(instance.remove(), "delete the manager");
     require(log.errors() == 0, "run the turn without errors in the library's log");
 
-    turn.recording = readWav(recordingFile);
+    turn.recording = readSound(recordingFile);
     require(turn.recording.rate == Recogniser::kRate, "record at 16000 Hz");
     return turn;
 }
@@ -449,16 +465,15 @@ sTurn runTurn(sMaterial const& material, std::vector<double> const& echoPath, st
 /// Recognises each sound on a thread of its own, and counts its word errors.
 std::vector<int> wordErrorsOf(std::vector<sSound const*> const& sounds, std::string const& transcript)
 {
-    std::vector<std::future<int>> errors;
-    for (sSound const* sound : sounds) {
-        errors.push_back(std::async(std::launch::async, [sound, &transcript] {
+    std::vector<std::future<int>> errors(sounds.size());
+    std::transform(sounds.begin(), sounds.end(), errors.begin(), [&transcript](sSound const* sound) {
+        return std::async(std::launch::async, [sound, &transcript] {
             Recogniser recogniser;
             return wordErrors(transcript, recogniser.transcribe(*sound));
-        }));
-    }
-    std::vector<int> counts;
-    for (auto& count : errors)
-        counts.push_back(count.get());
+        });
+    });
+    std::vector<int> counts(errors.size());
+    std::transform(errors.begin(), errors.end(), counts.begin(), [](std::future<int>& count) { return count.get(); });
     return counts;
 }
 
@@ -476,7 +491,8 @@ sTracks tracksOf(sCapture const& capture)
             resample(capture.played, Recogniser::kRate), resample(capture.echo, Recogniser::kRate)};
 }
 
-void keep(sMaterial const& material, std::string const& name, std::vector<std::pair<char const*, sSound const*>> sounds)
+void keep(sMaterial const& material, std::string const& name,
+          std::vector<std::pair<char const*, sSound const*>> const& sounds)
 {
     if (material.options.keep.empty())
         return;
@@ -486,39 +502,103 @@ void keep(sMaterial const& material, std::string const& name, std::vector<std::p
     fs::path const folder = material.options.keep / flat;
     fs::create_directories(folder);
     for (auto const& [file, sound] : sounds)
-        writeWav(folder / (std::string(file) + ".wav"), *sound);
+        writeSound(folder / (std::string(file) + ".wav"), *sound);
 }
 
-struct sBargeInFigures
-{
-    int words = 0;
-    int clean = 0;
-    int microphone = 0;
-    int graph = 0;
-    int engine = 0;
-    int speex = 0;
-    double echoToUserDb = 0;
-    double engineUs = 0;
-    double speexUs = 0;
-};
+/// A run's figures by their counters' names.
+using Figures = std::map<std::string, double>;
 
-struct sEchoFigures
-{
-    double graph = 0;
-    double engine = 0;
-    double speex = 0;
-};
+/// Every run's, by the benchmark's name, for the table.
+std::map<std::string, std::vector<Figures>> gRuns;
 
-struct sQuietFigures
+Figures measureBargeIn(sMaterial const& stuff, std::string const& name, sCondition const& condition, double start)
 {
-    int graph = 0;
-    int microphone = 0;
-    int speex = 0;
-};
+    double const needed = start + stuff.speech.voice.length().count() + 0.5;
+    require(stuff.prompt.length().count() >= needed, "play the user's speech over the prompt: the prompt is too short");
 
-std::map<std::string, sBargeInFigures> gBargeIn; ///< by condition and start
-std::map<std::string, sEchoFigures> gEcho;       ///< by condition
-std::optional<sQuietFigures> gQuiet;
+    sTurn const turn = runTurn(stuff, stuff.echoPaths.at(condition.name()), sUserPart{Room::eCue::PromptBegins, start},
+                               "prompt.wav", stuff.prompt.length().count());
+    sTracks const tracks = tracksOf(turn.capture);
+    sCancelled const engine = cancelWithEngine(stuff.engineSettings, tracks.microphone, tracks.reference);
+    sCancelled const speex = cancelWithSpeex(stuff.shape, tracks.microphone, tracks.reference);
+    std::vector<int> const errors = wordErrorsOf(
+        {&tracks.user, &tracks.microphone, &turn.recording, &engine.output, &speex.output}, stuff.speech.transcript);
+    keep(stuff, name,
+         {{"user", &tracks.user},
+          {"microphone", &tracks.microphone},
+          {"reference", &tracks.reference},
+          {"graph", &turn.recording},
+          {"engine", &engine.output},
+          {"speex", &speex.output}});
+    return {{"words", wordCount(stuff.speech.transcript)},
+            {"clean", errors[0]},
+            {"mic", errors[1]},
+            {"graph", errors[2]},
+            {"engine", errors[3]},
+            {"speex", errors[4]},
+            {"echo_user_dB", activeLevelDb(turn.capture.echo) - activeLevelDb(turn.capture.user)},
+            {"engine_us", engine.cpuUsPerFrame},
+            {"speex_us", speex.cpuUsPerFrame}};
+}
+
+Figures measureUserSilent(sMaterial const& stuff, std::string const& name, sCondition const& condition)
+{
+    sTurn const turn =
+        runTurn(stuff, stuff.echoPaths.at(condition.name()), std::nullopt, "opening.wav", kUserSilentSeconds);
+    sTracks const tracks = tracksOf(turn.capture);
+    sCancelled const engine = cancelWithEngine(stuff.engineSettings, tracks.microphone, tracks.reference);
+    sCancelled const speex = cancelWithSpeex(stuff.shape, tracks.microphone, tracks.reference);
+    keep(stuff, name,
+         {{"microphone", &tracks.microphone},
+          {"reference", &tracks.reference},
+          {"graph", &turn.recording},
+          {"engine", &engine.output},
+          {"speex", &speex.output}});
+
+    Samples const& played = turn.capture.played.samples;
+    auto const playing = std::find_if(played.begin(), played.end(), [](short sample) { return sample != 0; });
+    require(playing != played.end(), "hear the prompt");
+    double const from = static_cast<double>(playing - played.begin()) / kRoomRate + kConvergedAfter;
+    double const to = tracks.echo.length().count() - 0.5;
+    require(to > from + 2, "hear enough of the prompt after the canceller has converged");
+    double const echoDb = levelDb(tracks.echo, from, to);
+    return {{"graph_dB", echoDb - levelDb(turn.recording, from, to)},
+            {"engine_dB", echoDb - levelDb(engine.output, from, to)},
+            {"speex_dB", echoDb - levelDb(speex.output, from, to)}};
+}
+
+Figures measurePromptSilent(sMaterial const& stuff, std::string const& name)
+{
+    sTurn const turn = runTurn(stuff, Room::smallRoom(), sUserPart{Room::eCue::CaptureBegins, 0.5}, nullptr, 0);
+    sTracks const tracks = tracksOf(turn.capture);
+    sCancelled const speex = cancelWithSpeex(stuff.shape, tracks.microphone, tracks.reference);
+    std::vector<int> const errors =
+        wordErrorsOf({&turn.recording, &tracks.microphone, &speex.output}, stuff.speech.transcript);
+    keep(stuff, name, {{"microphone", &tracks.microphone}, {"graph", &turn.recording}, {"speex", &speex.output}});
+    return {{"graph", errors[0]}, {"mic", errors[1]}, {"speex", errors[2]}};
+}
+
+/// Runs `measure(material, name)` as the benchmark `name`. One that cannot produce its figures fails, and says why.
+template <class Measure>
+void add(std::string const& name, Measure measure)
+{
+    benchmark::RegisterBenchmark(name.c_str(),
+                                 [name, measure](benchmark::State& state) {
+                                     try {
+                                         for ([[maybe_unused]] auto const iteration : state) {
+                                             Figures const figures = measure(material(), name);
+                                             gRuns[name].push_back(figures);
+                                             for (auto const& [counter, value] : figures)
+                                                 state.counters[counter] = value;
+                                         }
+                                     } catch (std::exception const& failure) {
+                                         state.SkipWithError(failure.what());
+                                     }
+                                 })
+        ->Iterations(1)
+        ->Unit(benchmark::kSecond)
+        ->UseRealTime();
+}
 
 std::string startName(double start)
 {
@@ -527,138 +607,49 @@ std::string startName(double start)
     return text.str();
 }
 
-void runBargeIn(benchmark::State& state, sCondition const& condition, double start)
-{
-    sMaterial const& stuff = material();
-    double const needed = start + stuff.speech.voice.seconds() + 0.5;
-    require(stuff.prompt.seconds() >= needed, "play the user's speech over the prompt: the prompt is too short");
+// The table
 
-    sBargeInFigures figures;
-    for ([[maybe_unused]] auto const iteration : state) {
-        sTurn const turn = runTurn(stuff, stuff.echoPaths.at(condition.name()),
-                                   sUserPart{Room::eCue::PromptBegins, start}, "prompt.wav", stuff.prompt.seconds());
-        sTracks const tracks = tracksOf(turn.capture);
-        sCancelled const engine = cancelWithEngine(stuff.engineSettings, tracks.microphone, tracks.reference);
-        sCancelled const speex = cancelWithSpeex(stuff.shape, tracks.microphone, tracks.reference);
-        std::vector<int> const errors =
-            wordErrorsOf({&tracks.user, &tracks.microphone, &turn.recording, &engine.output, &speex.output},
-                         stuff.speech.transcript);
-        figures = {wordCount(stuff.speech.transcript),
-                   errors[0],
-                   errors[1],
-                   errors[2],
-                   errors[3],
-                   errors[4],
-                   activeLevelDb(turn.capture.echo) - activeLevelDb(turn.capture.user),
-                   engine.cpuUsPerFrame,
-                   speex.cpuUsPerFrame};
-        keep(stuff, "bargeIn/" + condition.name() + "/" + startName(start),
-             {{"user", &tracks.user},
-              {"microphone", &tracks.microphone},
-              {"reference", &tracks.reference},
-              {"graph", &turn.recording},
-              {"engine", &engine.output},
-              {"speex", &speex.output}});
+/// The mean of a counter over the runs of a benchmark, with their range when they differ; empty without runs.
+std::string cell(std::string const& benchmark, char const* counter, int decimals)
+{
+    auto const runs = gRuns.find(benchmark);
+    if (runs == gRuns.end() || runs->second.empty())
+        return "";
+    double sum = 0;
+    double lowest = HUGE_VAL;
+    double highest = -HUGE_VAL;
+    for (Figures const& figures : runs->second) {
+        double const value = figures.at(counter);
+        sum += value;
+        lowest = std::min(lowest, value);
+        highest = std::max(highest, value);
     }
-    gBargeIn[condition.name() + "/" + startName(start)] = figures;
-    state.counters["words"] = figures.words;
-    state.counters["clean"] = figures.clean;
-    state.counters["mic"] = figures.microphone;
-    state.counters["graph"] = figures.graph;
-    state.counters["engine"] = figures.engine;
-    state.counters["speex"] = figures.speex;
-    state.counters["echo_user_dB"] = figures.echoToUserDb;
-    state.counters["engine_us"] = figures.engineUs;
-    state.counters["speex_us"] = figures.speexUs;
-}
-
-void runUserSilent(benchmark::State& state, sCondition const& condition)
-{
-    sMaterial const& stuff = material();
-    sEchoFigures figures;
-    for ([[maybe_unused]] auto const iteration : state) {
-        sTurn const turn =
-            runTurn(stuff, stuff.echoPaths.at(condition.name()), std::nullopt, "opening.wav", kUserSilentSeconds);
-        sTracks const tracks = tracksOf(turn.capture);
-        sCancelled const engine = cancelWithEngine(stuff.engineSettings, tracks.microphone, tracks.reference);
-        sCancelled const speex = cancelWithSpeex(stuff.shape, tracks.microphone, tracks.reference);
-
-        auto const playing = std::find_if(turn.capture.played.samples.begin(), turn.capture.played.samples.end(),
-                                          [](short sample) { return sample != 0; });
-        require(playing != turn.capture.played.samples.end(), "hear the prompt");
-        double const from =
-            static_cast<double>(playing - turn.capture.played.samples.begin()) / kRoomRate + kConvergedAfter;
-        double const to = tracks.echo.seconds() - 0.5;
-        require(to > from + 2, "hear enough of the prompt after the canceller has converged");
-        double const echoDb = levelDb(tracks.echo, from, to);
-        figures = {echoDb - levelDb(turn.recording, from, to), echoDb - levelDb(engine.output, from, to),
-                   echoDb - levelDb(speex.output, from, to)};
-        keep(stuff, "userSilent/" + condition.name(),
-             {{"microphone", &tracks.microphone},
-              {"reference", &tracks.reference},
-              {"graph", &turn.recording},
-              {"engine", &engine.output},
-              {"speex", &speex.output}});
-    }
-    gEcho[condition.name()] = figures;
-    state.counters["graph_dB"] = figures.graph;
-    state.counters["engine_dB"] = figures.engine;
-    state.counters["speex_dB"] = figures.speex;
-}
-
-void runPromptSilent(benchmark::State& state)
-{
-    sMaterial const& stuff = material();
-    sQuietFigures figures;
-    for ([[maybe_unused]] auto const iteration : state) {
-        sTurn const turn = runTurn(stuff, {1.0}, sUserPart{Room::eCue::Now, 0.5}, nullptr, 0);
-        sTracks const tracks = tracksOf(turn.capture);
-        sCancelled const speex = cancelWithSpeex(stuff.shape, tracks.microphone, tracks.reference);
-        std::vector<int> const errors =
-            wordErrorsOf({&turn.recording, &tracks.microphone, &speex.output}, stuff.speech.transcript);
-        figures = {errors[0], errors[1], errors[2]};
-        keep(stuff, "promptSilent",
-             {{"microphone", &tracks.microphone}, {"graph", &turn.recording}, {"speex", &speex.output}});
-    }
-    gQuiet = figures;
-    state.counters["graph"] = figures.graph;
-    state.counters["mic"] = figures.microphone;
-    state.counters["speex"] = figures.speex;
-}
-
-/// A benchmark that cannot produce its figures fails, and says why.
-template <class Run>
-void guarded(benchmark::State& state, Run&& run)
-{
-    try {
-        run(state);
-    } catch (std::exception const& failure) {
-        state.SkipWithError(failure.what());
-    }
-}
-
-void configure(benchmark::internal::Benchmark* benchmark)
-{
-    benchmark->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
-}
-
-// The tables
-
-std::string cell(int errors)
-{
-    return std::to_string(errors);
-}
-
-std::string cell(double value)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f", value);
+    char text[64];
+    int const length = std::snprintf(text, sizeof text, "%.*f", decimals + (runs->second.size() > 1 ? 1 : 0),
+                                     sum / static_cast<double>(runs->second.size()));
+    if (lowest < highest)
+        std::snprintf(text + length, sizeof text - length, " (%.*f to %.*f)", decimals, lowest, decimals, highest);
     return text;
 }
 
-void printRow(char const* title, std::vector<std::string> const& cells)
+struct sColumn
 {
-    std::printf("| %s |", title);
+    std::string title;
+    std::string bargeIn;
+    std::string userSilent;
+};
+
+struct sRow
+{
+    char const* title;
+    std::string sColumn::*benchmark; ///< null for the prompt-silent run, which belongs to no condition
+    char const* counter;
+    int decimals;
+};
+
+void printRow(std::string const& title, std::vector<std::string> const& cells)
+{
+    std::printf("| %s |", title.c_str());
     for (std::string const& text : cells)
         std::printf(" %s |", text.c_str());
     std::printf("\n");
@@ -673,81 +664,73 @@ void registerBargeIn(sBargeInOptions const& options)
         for (int const level : kEchoLevels) {
             sCondition const condition{path, level};
             for (double const start : kUserStarts) {
-                configure(benchmark::RegisterBenchmark(
-                    ("bargeIn/" + condition.name() + "/" + startName(start)).c_str(), [condition, start](auto& state) {
-                        guarded(state, [&](auto& s) { runBargeIn(s, condition, start); });
-                    }));
+                add("bargeIn/" + condition.name() + "/" + startName(start),
+                    [condition, start](sMaterial const& stuff, std::string const& name) {
+                        return measureBargeIn(stuff, name, condition, start);
+                    });
             }
-            configure(
-                benchmark::RegisterBenchmark(("userSilent/" + condition.name()).c_str(), [condition](auto& state) {
-                    guarded(state, [&](auto& s) { runUserSilent(s, condition); });
-                }));
+            add("userSilent/" + condition.name(), [condition](sMaterial const& stuff, std::string const& name) {
+                return measureUserSilent(stuff, name, condition);
+            });
         }
     }
-    configure(benchmark::RegisterBenchmark("promptSilent", [](auto& state) { guarded(state, runPromptSilent); }));
+    add("promptSilent", measurePromptSilent);
 }
 
 void printBargeInTables()
 {
-    if (gQuiet && gBargeIn.empty() && gEcho.empty())
-        std::printf("\nPrompt silent: word errors through the whole graph %d, without the engine %d, through SpeexDSP "
-                    "alone %d\n\n",
-                    gQuiet->graph, gQuiet->microphone, gQuiet->speex);
-    if (gBargeIn.empty() && gEcho.empty())
-        return;
-
-    std::vector<std::string> titles;
-    std::vector<sBargeInFigures> columns;
-    std::vector<std::string> echoCells[3];
+    std::vector<sColumn> columns;
     for (sEchoPath const& path : kEchoPaths) {
         for (int const level : kEchoLevels) {
             sCondition const condition{path, level};
             for (double const start : kUserStarts) {
-                auto const found = gBargeIn.find(condition.name() + "/" + startName(start));
-                auto const echo = gEcho.find(condition.name());
-                if (found == gBargeIn.end() && echo == gEcho.end())
-                    continue;
                 char title[96];
                 std::snprintf(title, sizeof title, "echo path %s, echo %+d dB, user at %.1f s", path.title().c_str(),
                               level, start);
-                titles.push_back(title);
-                columns.push_back(found == gBargeIn.end() ? sBargeInFigures{} : found->second);
-                sEchoFigures const echoFigures = echo == gEcho.end() ? sEchoFigures{} : echo->second;
-                double const values[3] = {echoFigures.graph, echoFigures.engine, echoFigures.speex};
-                for (int row = 0; row < 3; ++row)
-                    echoCells[row].push_back(echo == gEcho.end() ? "" : cell(values[row]));
+                sColumn column{title, "bargeIn/" + condition.name() + "/" + startName(start),
+                               "userSilent/" + condition.name()};
+                if (gRuns.count(column.bargeIn) + gRuns.count(column.userSilent) > 0)
+                    columns.push_back(std::move(column));
             }
         }
     }
+    if (columns.empty() && gRuns.count("promptSilent") > 0)
+        columns.push_back({"any echo", "", ""});
+    if (columns.empty())
+        return;
 
-    auto const row = [&](char const* title, auto figure) {
-        std::vector<std::string> cells;
-        for (std::size_t column = 0; column < columns.size(); ++column)
-            cells.push_back(columns[column].words == 0 ? "" : figure(columns[column]));
-        printRow(title, cells);
+    sRow const rows[] = {
+        {"the clean voice", &sColumn::bargeIn, "clean", 0},
+        {"the raw microphone", &sColumn::bargeIn, "mic", 0},
+        {"through the whole graph", &sColumn::bargeIn, "graph", 0},
+        {"the engine alone, given a perfect reference", &sColumn::bargeIn, "engine", 0},
+        {"SpeexDSP's echo canceller and preprocessor alone, same reference, frame and tail", &sColumn::bargeIn, "speex",
+         0},
+        {"user silent: echo reduction through the whole graph (dB)", &sColumn::userSilent, "graph_dB", 1},
+        {"user silent: echo reduction of the engine alone (dB)", &sColumn::userSilent, "engine_dB", 1},
+        {"user silent: echo reduction of SpeexDSP alone (dB)", &sColumn::userSilent, "speex_dB", 1},
+        {"prompt silent: word errors through the whole graph", nullptr, "graph", 0},
+        {"prompt silent: word errors of the same audio without the engine", nullptr, "mic", 0},
+        {"prompt silent: word errors through SpeexDSP alone", nullptr, "speex", 0},
+        {"the engine's CPU time per frame (µs)", &sColumn::bargeIn, "engine_us", 0},
+        {"SpeexDSP's CPU time per frame (µs)", &sColumn::bargeIn, "speex_us", 0},
+        {"the echo's level above the user's, as heard (dB)", &sColumn::bargeIn, "echo_user_dB", 1},
     };
 
-    int const words =
-        std::max_element(columns.begin(), columns.end(), [](auto& a, auto& b) { return a.words < b.words; })->words;
-    std::printf("\nBarge-in: word errors in %d words, and what goes with them\n\n", words);
-    printRow("", titles);
-    printRow("---", std::vector<std::string>(titles.size(), "---"));
-    row("the clean voice", [](auto& f) { return cell(f.clean); });
-    row("the raw microphone", [](auto& f) { return cell(f.microphone); });
-    row("through the whole graph", [](auto& f) { return cell(f.graph); });
-    row("the engine alone, given a perfect reference", [](auto& f) { return cell(f.engine); });
-    row("SpeexDSP's echo canceller and preprocessor alone, same reference, frame and tail",
-        [](auto& f) { return cell(f.speex); });
-    printRow("user silent: echo reduction through the whole graph (dB)", echoCells[0]);
-    printRow("user silent: echo reduction of the engine alone (dB)", echoCells[1]);
-    printRow("user silent: echo reduction of SpeexDSP alone (dB)", echoCells[2]);
-    auto const quiet = [&](int figure) { return std::vector<std::string>(titles.size(), gQuiet ? cell(figure) : ""); };
-    printRow("prompt silent: word errors through the whole graph", quiet(gQuiet ? gQuiet->graph : 0));
-    printRow("prompt silent: word errors of the same audio without the engine", quiet(gQuiet ? gQuiet->microphone : 0));
-    printRow("prompt silent: word errors through SpeexDSP alone", quiet(gQuiet ? gQuiet->speex : 0));
-    row("the engine's CPU time per frame (µs)", [](auto& f) { return cell(f.engineUs); });
-    row("SpeexDSP's CPU time per frame (µs)", [](auto& f) { return cell(f.speexUs); });
-    row("the echo's level above the user's, as heard (dB)", [](auto& f) { return cell(f.echoToUserDb); });
+    std::printf("\nBarge-in: word errors in %d words, and what goes with them",
+                wordCount(gMaterial->speech.transcript));
+    std::printf("%s\n\n", gRuns.begin()->second.size() > 1 ? " (mean of the runs, and their range)" : "");
+    std::vector<std::string> cells(columns.size());
+    std::transform(columns.begin(), columns.end(), cells.begin(), [](sColumn const& column) { return column.title; });
+    printRow("", cells);
+    printRow("---", std::vector<std::string>(columns.size(), "---"));
+    for (sRow const& row : rows) {
+        std::transform(columns.begin(), columns.end(), cells.begin(), [&row](sColumn const& column) {
+            return cell(row.benchmark == nullptr ? "promptSilent" : column.*row.benchmark, row.counter, row.decimals);
+        });
+        if (std::any_of(cells.begin(), cells.end(), [](std::string const& text) { return !text.empty(); }))
+            printRow(row.title, cells);
+    }
     std::printf("\n");
 }
 

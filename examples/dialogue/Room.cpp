@@ -17,7 +17,6 @@ constexpr int kSamplesPerMs = kRate / 1000;
 constexpr std::chrono::milliseconds kChunkTime{1000 * kChunkLength / kRate};
 constexpr int kBufferCount = 16;
 
-constexpr double kUserGain = 0.5;
 constexpr double kNoiseAmplitude = 8;
 
 /// From -1 to 1, and the same with every standard library.
@@ -33,7 +32,8 @@ short toSample(double value)
 
 } // namespace
 
-Room::Room(IAudioManager& manager) : manager_(manager), inTheAir_(kChunkLength + reflections_.back().delay)
+Room::Room(IAudioManager& manager, std::vector<sReflection> reflections)
+    : manager_(manager), reflections_(std::move(reflections)), inTheAir_(kChunkLength + reflections_.back().delay)
 {
     require(manager_.addAudioInput("microphone", this), "add the room's microphone");
     if (ResultCode const result = manager_.addAudioOutput("speaker", this); result != RC_OK) {
@@ -64,6 +64,12 @@ void Room::cueUser(sSound const& speech, eCue cue, Seconds delay)
     awaitedCue_ = cue;
 }
 
+bool Room::userIsDone() const
+{
+    std::lock_guard const lock(mutex_);
+    return toSay_.empty();
+}
+
 sCapture Room::lastCapture() const
 {
     std::lock_guard const lock(mutex_);
@@ -81,8 +87,10 @@ ResultCode Room::startCapture()
 {
     std::lock_guard const lock(mutex_);
     capturing_ = true;
+    if (awaitedCue_ == eCue::CaptureBegins)
+        awaitedCue_.reset();
     toRead_.clear();
-    lastCapture_ = {{kRate, {}}, {kRate, {}}, {kRate, {}}};
+    lastCapture_ = {{kRate, {}}, {kRate, {}}, {kRate, {}}, {kRate, {}}};
     return RC_OK;
 }
 
@@ -156,7 +164,9 @@ void Room::run_()
                 return;
         }
         auto const timeStamp = static_cast<std::uint32_t>(firstTimeStamp + time.count());
-        capture_(echoOf_(play_(timeStamp)), timeStamp);
+        Samples played = play_(timeStamp);
+        played.resize(kChunkLength);
+        capture_(played, echoOf_(played), timeStamp);
     }
 }
 
@@ -187,8 +197,7 @@ Samples Room::play_(long long timeStamp)
     return played;
 }
 
-/// The first one arrives after 20 ms, and the others die away within 60 ms more.
-std::vector<Room::sReflection> Room::makeReflections_()
+std::vector<Room::sReflection> Room::smallRoom()
 {
     constexpr int kCount = 60;
     constexpr int kFirstMs = 20;
@@ -217,7 +226,7 @@ Samples Room::echoOf_(Samples const& played)
     return echo;
 }
 
-void Room::capture_(Samples const& echo, long long timeStamp)
+void Room::capture_(Samples const& played, Samples const& echo, long long timeStamp)
 {
     std::lock_guard const lock(mutex_);
     Samples user(kChunkLength);
@@ -233,6 +242,7 @@ void Room::capture_(Samples const& echo, long long timeStamp)
     auto const append = [](sSound& track, Samples const& more) {
         track.samples.insert(track.samples.end(), more.begin(), more.end());
     };
+    append(lastCapture_.played, played);
     append(lastCapture_.echo, echo);
     append(lastCapture_.user, user);
     append(lastCapture_.microphone, heard);

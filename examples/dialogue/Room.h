@@ -17,6 +17,7 @@ namespace dialogue {
 /// What reached the microphone during one capture. The tracks are equally long.
 struct sCapture
 {
+    sSound played; ///< what the speaker played meanwhile: a perfect reference for the echo
     sSound echo;
     sSound user;
     sSound microphone; ///< both, and a little noise
@@ -32,15 +33,32 @@ class Room final : private velora::audio::IAudioInput, private velora::audio::IA
 public:
     enum class eCue
     {
+        CaptureBegins,
         PromptBegins,
         PromptEnds
     };
 
-    explicit Room(velora::audio::IAudioManager& manager);
+    /// The user speaks at this fraction of the level of the speech that is cued.
+    static constexpr double kUserGain = 0.5;
+
+    /// The speaker's sound reaches the microphone as these echoes, in the order of their delays.
+    struct sReflection
+    {
+        int delay; ///< in samples
+        double gain;
+    };
+
+    /// The first one arrives after 20 ms, and the others die away within 60 ms more.
+    static std::vector<sReflection> smallRoom();
+
+    explicit Room(velora::audio::IAudioManager& manager, std::vector<sReflection> reflections = smallRoom());
     ~Room() override;
 
     /// Has the user say `speech`, `delay` after the next `cue`.
     void cueUser(sSound const& speech, eCue cue, Seconds delay);
+
+    /// True when the user has said all that was cued.
+    bool userIsDone() const;
 
     sCapture lastCapture() const;
 
@@ -51,12 +69,6 @@ private:
     {
         Samples samples;
         long long timeStamp;
-    };
-
-    struct sReflection
-    {
-        int delay;
-        double gain;
     };
 
     // Both the input and the output
@@ -75,18 +87,16 @@ private:
     ResultCode abort() override;
     ResultCode endOfData() override;
 
-    static std::vector<sReflection> makeReflections_();
-
     void run_();
     bool libraryKeepsUp_() const;
     Samples play_(long long timeStamp);
     Samples echoOf_(Samples const& played);
-    void capture_(Samples const& echo, long long timeStamp);
+    void capture_(Samples const& played, Samples const& echo, long long timeStamp);
 
     velora::audio::IAudioManager& manager_;
 
     // Only the room's thread uses these.
-    std::vector<sReflection> const reflections_ = makeReflections_();
+    std::vector<sReflection> const reflections_;
     std::vector<double> inTheAir_;
     std::minstd_rand noise_;
     bool wasPlaying_ = false;
