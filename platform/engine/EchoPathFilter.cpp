@@ -47,8 +47,8 @@ bool EchoPathFilter::init(sSettings const& settings)
     int const bins = fft_.bins();
     if (!weights_.allocate(speakers_ * depth_ * bins) || !spectra_.allocate(speakers_ * depth_ * bins) ||
         !windows_.allocate(speakers_ * fft_.size()) || !error_.allocate(bins) || !errorPower_.allocate(bins) ||
-        !missedPower_.allocate(bins) || !trust_.allocate(bins) || !spectrum_.allocate(bins) ||
-        !block_.allocate(fft_.size()))
+        !missedPower_.allocate(bins) || !trust_.allocate(bins) || !missedEcho_.allocate(bins) ||
+        !removedEcho_.allocate(bins) || !spectrum_.allocate(bins) || !block_.allocate(fft_.size()))
         return false;
 
     for (int partition = 0; partition < speakers_ * depth_; ++partition)
@@ -64,6 +64,7 @@ void EchoPathFilter::process(short const* microphone, short const* const* refere
 
     trackLevels_(microphone, error);
     weighError_();
+    measureRemovedEcho_(microphone);
     float const mismatch = mismatch_();
     for (int partition = 0; partition < speakers_ * depth_; ++partition)
         adapt_(partition, mismatch);
@@ -153,8 +154,21 @@ void EchoPathFilter::weighError_()
 
         // The error's short window smears each bin into its neighbours.
         float const neighbours = missedPower_[std::abs(k - 1)] + missedPower_[last - std::abs(last - k - 1)];
-        trust_[k] = 1 / (missedPower_[k] / 2 + neighbours / 4 + toFullWindow * errorPower_[k]);
+        float const missed = missedPower_[k] / 2 + neighbours / 4;
+        trust_[k] = 1 / (missed + toFullWindow * errorPower_[k]);
+        missedEcho_[k] = missed / toFullWindow;
     }
+}
+
+void EchoPathFilter::measureRemovedEcho_(short const* microphone)
+{
+    // The error frame is in the spectrum by now, so its place in `block_` can take the echo frame.
+    float* const echo = block_.data() + fft_.size() - frameShift_;
+    for (int n = 0; n < frameShift_; ++n)
+        echo[n] = static_cast<float>(microphone[n]) - echo[n];
+    fft_.forward(block_.data(), spectrum_.data());
+    for (int k = 0; k < fft_.bins(); ++k)
+        removedEcho_[k] = std::norm(spectrum_[k]);
 }
 
 void EchoPathFilter::adapt_(int partition, float mismatch)

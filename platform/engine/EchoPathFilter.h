@@ -22,6 +22,13 @@ public:
     /// Drops the past reference audio and keeps the path.
     void forgetAudio();
 
+    /// What the last frame left, in `bins()` frequencies of the spectrum of its error frame behind zeros: the error,
+    /// the power of the echo that the filter expects to have missed, and the power of the echo that it removed.
+    int bins() const { return fft_.bins(); }
+    Complex const* error() const { return error_.data(); }
+    float const* missedEcho() const { return missedEcho_.data(); }
+    float const* removedEcho() const { return removedEcho_.data(); }
+
 private:
     /// One frequency of one partition of one loudspeaker's path.
     struct sWeight
@@ -54,6 +61,7 @@ private:
     float mismatch_() const;
 
     void weighError_();
+    void measureRemovedEcho_(short const* microphone);
     void adapt_(int partition, float mismatch);
 
     int frameShift_ = 0;
@@ -75,8 +83,10 @@ private:
     Buffer<float> errorPower_;  ///< smoothed over time: mostly the user and the noise
     Buffer<float> missedPower_; ///< the echo that the uncertainty of the weights accounts for
     Buffer<float> trust_;       ///< 1 / the power that the error is expected to have
-    Buffer<Complex> spectrum_;  ///< scratch
-    Buffer<float> block_;       ///< scratch
+    Buffer<float> missedEcho_;
+    Buffer<float> removedEcho_;
+    Buffer<Complex> spectrum_; ///< scratch
+    Buffer<float> block_;      ///< scratch
 };
 
 } // namespace velora::engine

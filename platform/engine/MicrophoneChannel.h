@@ -1,17 +1,15 @@
 #pragma once
 
-#include "platform/engine/EchoPathFilter.h"
+#include "platform/engine/EchoSuppressor.h"
 
-#include <speex/speex_echo.h>
 #include <speex/speex_preprocess.h>
 
 namespace velora::engine {
 
 /// Cleans one microphone in three stages:
-/// 1. `EchoPathFilter` takes out the bulk of the echo. It is there for double talk, in which SpeexDSP's canceller
-///    learns too slowly.
-/// 2. SpeexDSP's echo canceller follows quick changes of the room and estimates how much echo is left.
-/// 3. SpeexDSP's preprocessor suppresses that rest and the noise. Its overlapping windows delay by one frame.
+/// 1. `EchoPathFilter` subtracts the echo, and learns its path also while the user talks.
+/// 2. SpeexDSP's preprocessor reduces the noise. Its overlapping windows delay by one frame.
+/// 3. `EchoSuppressor` turns down what is left of the echo, with what the filter learned of the frame before.
 class MicrophoneChannel
 {
 public:
@@ -29,19 +27,17 @@ public:
 private:
     struct sDestroy
     {
-        void operator()(SpeexEchoState* state) const { speex_echo_state_destroy(state); }
         void operator()(SpeexPreprocessState* state) const { speex_preprocess_state_destroy(state); }
     };
 
-    bool initEchoStages_();
     void setPreprocessor_(int request, spx_int32_t value);
 
-    sSettings settings_{};
+    int frameShift_ = 0;
+    bool hasEcho_ = false; ///< false without reference channels
     EchoPathFilter pathFilter_;
-    std::unique_ptr<SpeexEchoState, sDestroy> canceller_; ///< null without reference channels
+    EchoSuppressor suppressor_;
     std::unique_ptr<SpeexPreprocessState, sDestroy> preprocessor_;
-    Buffer<short> frame_;
-    Buffer<short> interleavedReferences_;
+    Buffer<short> silence_;
 };
 
 } // namespace velora::engine
