@@ -196,10 +196,6 @@ std::string readText(fs::path const& file)
 }
 
 /// The graph as the demo configures it, with the engine's settings from `engineSettings`.
-///
-/// The prompt's meter reports no levels: its interval of 80 ms is no whole number of chunks at 22050 Hz, and after
-/// about 26 s of one stream it asks for the level of a chunk's last sample alone, which the library refuses with an
-/// error. The benchmark's prompt is longer than that.
 std::string hostGraph(std::string const& text, fs::path const& engineSettings)
 {
     std::unique_ptr<cJSON, void (*)(cJSON*)> const graph(cJSON_Parse(text.c_str()), cJSON_Delete);
@@ -217,7 +213,6 @@ std::string hostGraph(std::string const& text, fs::path const& engineSettings)
         throw std::runtime_error(std::string("the graph has no module whose ") + key + " is " + value);
     };
 
-    cJSON_DeleteItemFromObjectCaseSensitive(moduleWith("name", "prompt_meter"), "rms_interval");
     cJSON* const enhancement = moduleWith("type", "SpeechSignalEnhancement");
     cJSON_DeleteItemFromObjectCaseSensitive(enhancement, "bsd_file");
     cJSON_AddStringToObject(enhancement, "bsd_file", fs::absolute(engineSettings).c_str());
