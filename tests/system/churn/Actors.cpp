@@ -281,7 +281,9 @@ void Player::tick()
 {
     constexpr int kPromptChunks = 16;
     constexpr int kMaxWaiting = 8;
-    producer_.use([this](TestProducer& producer) {
+    producer_.useCounted([this](TestProducer& producer, int renewals) {
+        if (std::exchange(renewalsSeen_, renewals) != renewals)
+            position_ = stopsAnswered_ = 0;
         int const stops = producer.stops;
         if (producer.active && ++position_ <= kPromptChunks) {
             if (producer.waiting() < kMaxWaiting)

@@ -39,8 +39,15 @@ public:
     template <class Action>
     void use(Action action)
     {
+        useCounted([&](auto& object, int) { action(object); });
+    }
+
+    /// As `use`, also telling how often the object has been replaced: a new one starts afresh.
+    template <class Action>
+    void useCounted(Action action)
+    {
         if (std::shared_lock const lock(mutex_, std::try_to_lock); lock && object_)
-            action(*object_);
+            action(*object_, renewals_);
     }
 
     /// Does nothing while the object is in use.
@@ -49,6 +56,7 @@ public:
         if (std::unique_lock const lock(mutex_, std::try_to_lock); lock) {
             object_.reset();
             object_ = create_();
+            ++renewals_;
         }
     }
 
@@ -56,6 +64,7 @@ private:
     std::function<Pointer()> const create_;
     std::shared_mutex mutex_;
     Pointer object_;
+    int renewals_ = 0;
 };
 
 /// Stands behind one module name. All operations but `tick` may overlap themselves and each other.
@@ -237,6 +246,7 @@ private:
     Samples const chunk_;
     int position_ = 0;
     int stopsAnswered_ = 0;
+    int renewalsSeen_ = 0; ///< a producer of its own begins its prompt from the start
 };
 
 class Recorder final : public Actor
