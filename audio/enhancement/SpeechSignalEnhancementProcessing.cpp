@@ -81,8 +81,12 @@ ResultCode SpeechSignalEnhancementModuleImpl::requestChunksAndProcess_()
 {
     ResultCode result = RC_OK;
     for (PassLoop loop(passState_); loop.next();) {
+        // A disconnection under way refuses every fetch, and the chunks go back with it: the pass ends.
+        auto const mayFetch = [this] {
+            return upstream_().requestIsLending() && upstream_().requestChunksAvailable() > 0;
+        };
         ResultCode rc = RC_OK;
-        while (rc == RC_OK && canTakeFrame_() && (pendingChunk_ != nullptr || upstream_().requestChunksAvailable() > 0))
+        while (rc == RC_OK && canTakeFrame_() && (pendingChunk_ != nullptr || mayFetch()))
             rc = processChunk_();
         reportFailure(result, rc);
 
@@ -102,6 +106,8 @@ ResultCode SpeechSignalEnhancementModuleImpl::processChunk_()
 {
     Array<short> samples;
     ResultCode rc = readInput_(samples);
+    if (rc == RC_OK && pendingChunk_ == nullptr)
+        return RC_OK; // refused by a disconnection under way
     bool const hasOutput = rc == RC_OK && processFrames_(samples);
     bool const isFinished = rc != RC_OK || pendingPosition_ == samples.count() / core_.inChannels();
     samples.destroy();
@@ -119,7 +125,8 @@ ResultCode SpeechSignalEnhancementModuleImpl::processChunk_()
     return RC_OK;
 }
 
-/// The samples of the pending chunk, which is fetched first if there is none.
+/// The samples of the pending chunk, which is fetched first if there is none; no chunk and no failure when a
+/// disconnection under way refuses the fetch.
 ResultCode SpeechSignalEnhancementModuleImpl::readInput_(Array<short>& samples)
 {
     bool const isNew = pendingChunk_ == nullptr;
@@ -127,6 +134,8 @@ ResultCode SpeechSignalEnhancementModuleImpl::readInput_(Array<short>& samples)
         pendingChunk_ = chunk;
         pendingPosition_ = 0;
     }
+    if (pendingChunk_ == nullptr && !upstream_().requestIsLending())
+        return RC_OK;
     if (pendingChunk_ == nullptr || pendingChunk_->getAudioData(samples) != RC_OK || !samples.isValid() ||
         !hasChannels(pendingChunk_->getAudioFormat(), core_.inChannels()))
         return LOG_FAILURE(logModule_, "requestChunksAndProcess(): getting data from chunk failed.");

@@ -53,8 +53,12 @@ ResultCode PullingProcessor::pullChunks_()
     while (mayFetch_() && unlocked(processorMutex_, [&] { return input.requestChunksAvailable(); }) > 0 &&
            mayFetch_()) {
         IAudioChunk const* chunk = nullptr;
-        if (input.requestAudioChunk(chunk) != RC_OK || chunk == nullptr)
+        if (input.requestAudioChunk(chunk) != RC_OK || chunk == nullptr) {
+            // A disconnection under way refuses every fetch, and the chunks go back with it.
+            if (!input.requestIsLending())
+                return RC_OK;
             return LOG_FAILURE(logModule_, "process(): requestAudioChunk() failed.");
+        }
         if (process_(*chunk) == RC_OK)
             continue;
 

@@ -66,7 +66,7 @@ ResultCode SampleRateConverterImpl::convert_(sPassOutcome& outcome)
         int const available = sampleRateConverterCore_->getNumResultingSamples();
         if (available >= settings_.samplesPerChannel) {
             produce(settings_.samplesPerChannel);
-        } else if (sink_(0).requestChunksAvailable() > 0) {
+        } else if (sink_(0).requestIsLending() && sink_(0).requestChunksAvailable() > 0) {
             rc = fetchChunk_();
         } else {
             // The stream ends even if its last, shorter chunk fails: nothing would trigger another try.
@@ -83,8 +83,12 @@ ResultCode SampleRateConverterImpl::convert_(sPassOutcome& outcome)
 ResultCode SampleRateConverterImpl::fetchChunk_()
 {
     IAudioChunk const* chunk = nullptr;
-    RETURN_IF_FAILED(logModule_, sink_(0).requestAudioChunk(chunk),
-                     "process_(): requestAudioChunk() failed with result=%s.");
+    ResultCode const fetched = sink_(0).requestAudioChunk(chunk);
+
+    // A disconnection under way refuses every fetch, and the chunks go back with it; the pass ends at its check.
+    if (fetched != RC_OK && !sink_(0).requestIsLending())
+        return RC_OK;
+    RETURN_IF_FAILED(logModule_, fetched, "process_(): requestAudioChunk() failed with result=%s.");
     if (chunk == nullptr)
         return RC_ERROR;
     ResultCode const rc = insert_(*chunk);

@@ -46,13 +46,25 @@ struct sHardware
 class OrdinaryLife : protected sHardware, public ManagerTest
 {
 protected:
+    /// The churn's modules, but with microphone rings of seconds: this test counts every warning, and a sanitizer
+    /// build on a busy machine may well fall a fraction of a second behind the capture.
+    std::vector<std::string> roomyModules() const
+    {
+        std::vector<std::string> configured = configureModules(folder);
+        for (std::string& module : configured) {
+            if (module.find(R"("type": "DefaultAudioInput")") != std::string::npos)
+                module.insert(1, R"("buffer_count": 500, )");
+        }
+        return configured;
+    }
+
     void SetUp() override
     {
         log.setLevel(common::logging::LL_INFO);
         std::vector<std::string> scenarios;
         for (sGraph const& graph : graphs())
             scenarios.push_back(scenario(graph.name, graph.paths()));
-        ASSERT_EQ(configure(scenarios, configureModules(folder)), RC_OK);
+        ASSERT_EQ(configure(scenarios, roomyModules()), RC_OK);
         modules = createHostModules(folder);
 
         // A player plays once its scenario's other modules have begun: a reference channel takes its microphone only

@@ -46,8 +46,8 @@ public:
     bool requestIsActive(int index) override
     {
         bool const answer = TestProducer::requestIsActive(index);
-        if (afterIsActive)
-            afterIsActive();
+        if (std::function<void()> const hook = afterIsActive())
+            hook();
         return answer;
     }
 
@@ -63,9 +63,25 @@ public:
         return TestProducer::announceReturnedAudioChunk(index, chunk);
     }
 
+    /// The recorder's thread asks while the test changes it.
+    void setAfterIsActive(std::function<void()> hook)
+    {
+        std::lock_guard const lock(hookMutex_);
+        afterIsActive_ = std::move(hook);
+    }
+
     std::atomic<int> refusals{0};
-    std::function<void()> afterIsActive;
     std::function<void()> beforeReturn;
+
+private:
+    std::function<void()> afterIsActive()
+    {
+        std::lock_guard const lock(hookMutex_);
+        return afterIsActive_;
+    }
+
+    std::mutex hookMutex_;
+    std::function<void()> afterIsActive_;
 };
 
 class Recorder : public ManagerTest
@@ -334,7 +350,7 @@ TEST_F(Recorder, AnEndSeenBeforeTheSourceStartedDoesNotCount)
     Event asked;
     Event started;
     connect();
-    in->afterIsActive = [&] { asked.set(), started.wait(); };
+    in->setAfterIsActive([&] { asked.set(), started.wait(); });
 
     // The worker learns that the source is inactive, but gets the answer only when a recording has begun.
     in->close();
@@ -399,14 +415,14 @@ TEST_F(Recorder, ARecordingEndsOnceAndStopsQuietlyAfterItsScenario)
     in->close();
     ASSERT_TRUE(log.waitFor("run(): end of stream found."));
     std::atomic<int> endChecks{0};
-    in->afterIsActive = [&] { ++endChecks; };
+    in->setAfterIsActive([&] { ++endChecks; });
     EXPECT_EQ(recorder->stop(SM_NOW), RC_OK);
 
     // The pass that the stop has woken is over once the next one checks.
     ASSERT_TRUE(eventually([&] { return endChecks > 0; }));
     in->close();
     ASSERT_TRUE(eventually([&] { return endChecks > 1; }));
-    in->afterIsActive = nullptr;
+    in->setAfterIsActive(nullptr);
     EXPECT_EQ(log.count("run(): end of stream found."), 1);
 
     ASSERT_EQ(start(), RC_OK);
