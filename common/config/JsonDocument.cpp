@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 namespace velora::common {
 namespace {
@@ -34,19 +35,28 @@ bool opensLevel(std::string_view text, std::size_t offset)
 
 /// cJSON keeps each string as a C string, so a NUL inside one would cut it short: "file\u0000b" would be read as
 /// "file" and pass for another name. A string value that holds one becomes a node of a type that no reader accepts,
-/// and is refused where it stands. In a key each NUL turns into a '?', which no key that we know contains, so the key
-/// is refused as unknown, or skipped where any key of its form is; its cJSON buffer holds the whole key, so this
-/// stays inside it.
-void disarmNuls(cJSON* node, JsonText& literals)
+/// and is refused where it stands. A key that holds one becomes what comes before it and a '?', which no key that we
+/// know contains, so the key is refused as unknown, or skipped where any key of its form is. False when there was no
+/// memory for such a key.
+bool disarmNuls(cJSON* node, JsonText& literals)
 {
-    if (node->string != nullptr) {
-        for (int nuls = literals.nextLiteralNuls(); nuls > 0; --nuls)
-            node->string[std::strlen(node->string)] = '?';
+    if (node->string != nullptr && literals.nextLiteralNuls() > 0) {
+        std::size_t const length = std::strlen(node->string);
+        auto* const key = static_cast<char*>(cJSON_malloc(length + 2));
+        if (key == nullptr)
+            return false;
+        std::memcpy(key, node->string, length);
+        key[length] = '?';
+        key[length + 1] = '\0';
+        cJSON_free(std::exchange(node->string, key));
     }
     if (cJSON_IsString(node) && literals.nextLiteralNuls() > 0)
         node->type = cJSON_Raw;
-    for (cJSON* child = node->child; child != nullptr; child = child->next)
-        disarmNuls(child, literals);
+    for (cJSON* child = node->child; child != nullptr; child = child->next) {
+        if (!disarmNuls(child, literals))
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -70,8 +80,10 @@ JsonDocument::eParseResult JsonDocument::parse(String const& text, sTextPosition
     errno = 0;
     root_.reset(cJSON_ParseWithLengthOpts(text.c_str(), view.size() + 1, &stop, /*require_null_terminated=*/1));
     if (root_) {
-        if (JsonText literals(view); literals.holdsNuls())
-            disarmNuls(root_.get(), literals);
+        if (JsonText literals(view); literals.holdsNuls() && !disarmNuls(root_.get(), literals)) {
+            root_.reset();
+            return eParseResult::OUT_OF_MEMORY;
+        }
         return eParseResult::PARSED;
     }
     if (errno == ENOMEM)

@@ -274,7 +274,10 @@ TEST(ModuleConfig, ReportsEachFaultWithItsPath)
         {"{'type': 'AudioInputFromFile\\u0000x', 'name': 'm'}", "@: 'type' invalid"},
         {"{'type': 'AudioOutputToFile', 'name': 'file\\u0000b'}", "@.name: Invalid JSON object" + base + base},
         {"{'type': 'Prompter', 'name': 'file\0b'}"s, "@.name: Invalid JSON object" + base},
-        {valid("AudioInputFromFile", "'audio_file\\u0000junk\\u0000': 'a'"), "@.audio_file?junk?: Unknown key"},
+        {valid("AudioInputFromFile", "'audio_file\\u0000junk\\u0000': 'a'"), "@.audio_file?: Unknown key"},
+        // cJSON reads an escape of anything but four hex digits as a NUL.
+        {"{'type': 'Prompter', 'name': 'file\\u12G4'}", "@.name: Invalid JSON object" + base},
+        {module("Prompter", "'\\u\1\0\0\0ab': 1"s), "@.?: Unknown key"},
         {module("Prompter", "'REM_\\u0000': 'a\\u0000', 'max_buffer_time': 'x\\u0000'"),
          "@.max_buffer_time: Invalid JSON object"},
         {module("DefaultAudioOutput", "'wrong': 1, 'ow_start_burst': -1"), "@.ow_start_burst" + tooSmall + base},

@@ -16,6 +16,23 @@ using testing::IsEmpty;
 using FileOutput = ManagerTest;
 using BufferOutput = ManagerTest;
 
+/// Counts the times that its consumer has found it inactive, which is how a consumer sees that a stream has ended.
+class WatchedProducer final : public TestProducer
+{
+public:
+    using TestProducer::TestProducer;
+    ~WatchedProducer() override { leaveScenarios(); }
+
+    bool requestIsActive(int index) override
+    {
+        bool const answer = TestProducer::requestIsActive(index);
+        foundInactive += answer ? 0 : 1;
+        return answer;
+    }
+
+    std::atomic<int> foundInactive{0};
+};
+
 std::string fileOutput(std::string const& format)
 {
     return R"({"name": "out", "type": "AudioOutputToFile", "audio_file": "out.raw", )" + format + '}';
@@ -60,7 +77,7 @@ TEST_F(FileOutput, ReportsWhatItCannotWrite)
 TEST_F(FileOutput, AFullDiskEndsTheStreamWithOneErrorAndLosesNothingElse)
 {
     constexpr int kFrames = 4096; // more than the file's buffer, so that each chunk is written at once
-    TestProducer in("in", pcm(16000, kFrames));
+    WatchedProducer in("in", pcm(16000, kFrames));
     ASSERT_TRUE(run({chain("write", {"in", "out"})}, {fileOutput(formatJson(16000, kFrames))}));
     auto const types = [&] {
         std::vector<IAudioSource::eConsumptionType> result;
@@ -68,6 +85,7 @@ TEST_F(FileOutput, AFullDiskEndsTheStreamWithOneErrorAndLosesNothingElse)
             result.push_back(consumption.type);
         return result;
     };
+    int const seenEnds = in.foundInactive;
     {
         SmallDisk const disk(3 * kFrames * sizeof(short));
         in.pushAll(numbered(5 * kFrames));
@@ -79,6 +97,8 @@ TEST_F(FileOutput, AFullDiskEndsTheStreamWithOneErrorAndLosesNothingElse)
     EXPECT_THAT(types(), ElementsAre(kConsumed, kConsumed, kConsumed, kAborted, kAborted));
     EXPECT_THAT(log.errors(), ElementsAre("requestChunksAndWrite(): handing data to customer failed."));
 
+    // The next stream begins once the output has seen this one end.
+    EXPECT_TRUE(eventually([&] { return in.foundInactive > seenEnds; }));
     in.active = true;
     in.push(numbered(kFrames, 5 * kFrames));
     in.close();
