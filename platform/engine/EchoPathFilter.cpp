@@ -23,12 +23,6 @@ constexpr float kConfidence = 0.6F;
 /// No voice resembles the prompt so much that the estimated echo would explain this share of the error.
 constexpr float kEvidentShare = 0.2F;
 
-short toSample(float value)
-{
-    using Limits = std::numeric_limits<short>;
-    return static_cast<short>(std::lrint(std::clamp<float>(value, Limits::min(), Limits::max())));
-}
-
 } // namespace
 
 bool EchoPathFilter::init(sSettings const& settings)

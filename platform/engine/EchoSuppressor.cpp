@@ -23,12 +23,6 @@ constexpr float kGainFallDbPerSecond = 280;
 /// -34 dB: enough to bury the echo under the noise, little enough not to silence a voice that was misjudged.
 constexpr float kFloor = 0.02F;
 
-short toSample(float value)
-{
-    using Limits = std::numeric_limits<short>;
-    return static_cast<short>(std::lrint(std::clamp<float>(value, Limits::min(), Limits::max())));
-}
-
 /// The mean of a bin and its neighbours: the short window of the error smears each bin into them anyway, and the mean
 /// steadies the ratios.
 float smoothed(float const* power, int k, int last)

@@ -2,7 +2,10 @@
 
 #include "platform/engine/Buffer.h"
 
+#include <algorithm>
+#include <cmath>
 #include <complex>
+#include <limits>
 
 namespace velora::engine {
 
@@ -12,6 +15,13 @@ using Complex = std::complex<float>;
 inline Complex multiply(Complex a, Complex b)
 {
     return {a.real() * b.real() - a.imag() * b.imag(), a.real() * b.imag() + a.imag() * b.real()};
+}
+
+/// A sample that a transform gives back, rounded and clipped to 16 bits.
+inline short toSample(float value)
+{
+    using Limits = std::numeric_limits<short>;
+    return static_cast<short>(std::lrint(std::clamp<float>(value, Limits::min(), Limits::max())));
 }
 
 /// The Fourier transform between `size()` real samples and their `bins()` frequencies. SpeexDSP keeps its own private.
