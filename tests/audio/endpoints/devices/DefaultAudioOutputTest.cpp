@@ -64,6 +64,38 @@ protected:
         return eventually([&] { return !speaker.isOpen(); });
     }
 
+    /// 150 streams of 1 to 4 packages while a device thread plays whatever `play` finds; every `abortEvery`th stream
+    /// is aborted, the others closed, and every seventh the scenario is started again. `prepare` sets each round up.
+    template <class Prepare, class Play>
+    void raceStreams(int abortEvery, Prepare prepare, Play play)
+    {
+        std::atomic<bool> done{false};
+        std::thread device([&] {
+            while (!done) {
+                if (!play())
+                    std::this_thread::yield();
+                clock.advance(1);
+            }
+        });
+        for (int round = 0; round < 150; ++round) {
+            prepare(round);
+            push(1 + round % 4);
+            if (round % abortEvery == 0)
+                producer.abort();
+            else
+                producer.close();
+            if (round % 7 == 0) {
+                EXPECT_EQ(manager().deActivateScenario("s"), RC_OK);
+                EXPECT_EQ(manager().activateScenario("s"), RC_OK);
+            }
+        }
+        done = true;
+        device.join();
+
+        EXPECT_EQ(manager().deActivateScenario("s"), RC_OK);
+        EXPECT_EQ(producer.outstanding(), 0);
+    }
+
     int pushed = 0;
     Event entered;
     Event proceed;
@@ -216,31 +248,8 @@ TEST_F(RefusingDevice, ThatWasLostBetweenTwoStreamsIsOpenedAnewForTheNext)
 TEST_F(RefusingDevice, RacesWithReportsAbortsAndDisconnectionsAndLosesNoChunk)
 {
     ASSERT_EQ(activate(kOpenForEachPlayback), RC_OK);
-    std::atomic<bool> done{false};
-    std::thread device([&] {
-        while (!done) {
-            if (!speaker.play())
-                std::this_thread::yield();
-            clock.advance(1);
-        }
-    });
-    for (int round = 0; round < 150; ++round) {
-        speaker.fail("Write", round % 3 == 1);
-        push(1 + round % 4);
-        if (round % 5 == 0)
-            producer.abort();
-        else
-            producer.close();
-        if (round % 7 == 0) {
-            EXPECT_EQ(manager().deActivateScenario("s"), RC_OK);
-            EXPECT_EQ(manager().activateScenario("s"), RC_OK);
-        }
-    }
-    done = true;
-    device.join();
-
-    EXPECT_EQ(manager().deActivateScenario("s"), RC_OK);
-    EXPECT_EQ(producer.outstanding(), 0);
+    raceStreams(
+        5, [&](int round) { speaker.fail("Write", round % 3 == 1); }, [&] { return speaker.play(); });
     for (char const* complaint : {"buffers available", "obsolete", "pending chunks"})
         EXPECT_EQ(log.count(complaint), 0) << complaint;
 }
@@ -358,31 +367,9 @@ TEST_F(DeviceOutput, StreamsAbortsAndDisconnectionsRaceWithTheDevice)
 {
     log.setLevel(common::logging::LL_INFO);
     ASSERT_EQ(activate(kOpenForEachPlayback), RC_OK);
-    std::atomic<bool> done{false};
-    std::thread device([&] {
-        while (!done) {
-            if (!speaker.play() && !otherSpeaker.play())
-                std::this_thread::yield();
-            clock.advance(1);
-        }
-    });
-    for (int round = 0; round < 150; ++round) {
-        chosenDevice = round % 2 == 0 ? "card" : "other";
-        push(1 + round % 4);
-        if (round % 3 == 0)
-            producer.abort();
-        else
-            producer.close();
-        if (round % 7 == 0) {
-            EXPECT_EQ(manager().deActivateScenario("s"), RC_OK);
-            EXPECT_EQ(manager().activateScenario("s"), RC_OK);
-        }
-    }
-    done = true;
-    device.join();
-
-    EXPECT_EQ(manager().deActivateScenario("s"), RC_OK);
-    EXPECT_EQ(producer.outstanding(), 0);
+    raceStreams(
+        3, [&](int round) { chosenDevice = round % 2 == 0 ? "card" : "other"; },
+        [&] { return speaker.play() || otherSpeaker.play(); });
     // The producer's abort may take a chunk away that the wrapper has counted, and the clock is fast: those two may
     // log.
     for (char const* complaint : {"DefaultAudioOutput::write()", "buffers available", "obsolete", "pending chunks"})
