@@ -67,7 +67,7 @@ void AudioRefChannelModuleImpl::endMicrophone_(eMicrophone next)
 
 void AudioRefChannelModuleImpl::deinit_(eMicrophone next)
 {
-    CallCounter::Call const returning(returns_);
+    AudioSinkImpl::ReturnUnderWay const returning(sink_(kMicrophone));
     ScopedLock const chunksLock(microphoneMutex_);
     {
         ScopedLock const lock(processorMutex_);
@@ -186,7 +186,7 @@ ResultCode AudioRefChannelModuleImpl::fetchMicrophone_(IAudioChunk const*& chunk
 
 ResultCode AudioRefChannelModuleImpl::takeBack_(IAudioChunk const* chunk)
 {
-    CallCounter::Call const returning(returns_);
+    AudioSinkImpl::ReturnUnderWay const returning(sink_(kMicrophone));
     ScopedLock const chunksLock(microphoneMutex_);
     if (!chunks_.takeBack(chunk))
         return LOG_FAILURE(logModule_, "announceReturnedAudioChunk(%i) got a chunk that is not on tour", kMicrophone);
@@ -201,7 +201,7 @@ ResultCode AudioRefChannelModuleImpl::takeBack_(IAudioChunk const* chunk)
 
 void AudioRefChannelModuleImpl::returnChunksOnTour_()
 {
-    CallCounter::Call const returning(returns_);
+    AudioSinkImpl::ReturnUnderWay const returning(sink_(kMicrophone));
     ScopedLock const chunksLock(microphoneMutex_);
     for (int left = onTour_.size(); left > 0 && !onTour_.isEmpty(); --left) {
         IAudioChunk const* const chunk = onTour_.pop();
