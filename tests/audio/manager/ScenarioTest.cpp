@@ -257,7 +257,6 @@ TEST_F(CallsFromCallbacks, AnOperationOfTheManagerFromInsideOneOfItsOwnIsRefused
 {
     Microphone otherMic;
     Speaker otherSpeaker;
-    auto const* const node = static_cast<IAudioSinkProvider const*>(nodes["b"].get());
     std::pair<char const*, std::function<ResultCode()>> const operations[]{
         {"configure", [&] { return configure(scenarios); }},
         {"prepareScenarios", [] { return manager().prepareScenarios(names("X")); }},
@@ -274,7 +273,6 @@ TEST_F(CallsFromCallbacks, AnOperationOfTheManagerFromInsideOneOfItsOwnIsRefused
              Node const newcomer("newcomer", result);
              return result;
          }},
-        {"unregisterSinkProvider", [&] { return unregisterProvider("b", node); }},
         {"deleteInstance", [] { return IAudioManager::deleteInstance(); }},
     };
     std::pair<char const*, std::function<void()>*> const callbacks[]{
@@ -303,6 +301,36 @@ TEST_F(CallsFromCallbacks, AnOperationOfTheManagerFromInsideOneOfItsOwnIsRefused
         }
     }
     EXPECT_EQ(manager().unPrepareScenarios(names("Y")), RC_OK);
+}
+
+/// The host's module goes whatever the manager answers, so its unregistration is the one call that is let in.
+TEST_F(CallsFromCallbacks, AModuleThatTheHostDestroysInACallbackLeavesTheRegistryAndItsScenarios)
+{
+    std::pair<char const*, std::function<void()>*> const callbacks[]{
+        {"connection", &nodes["a"]->onConnect},       {"start", &producer.onStart},
+        {"disconnection", &nodes["a"]->onDisconnect}, {"close", &speaker.onClose},
+        {"consumption", &producer.onConsumption},
+    };
+    for (auto const& [callback, hook] : callbacks) {
+        SCOPED_TRACE(std::string("destroyed in the ") + callback);
+        add("unused");
+        *hook = [this] {
+            nodes.erase("b");
+            nodes.erase("unused");
+        };
+        runX();
+        *hook = nullptr;
+        EXPECT_THAT(log.errors(), IsEmpty());
+        log.clear();
+
+        // "Y" is unprepared, as for any provider that goes, and the names are free for new modules.
+        EXPECT_EQ(manager().unPrepareScenarios(names("Y")), RC_OK);
+        add("b");
+        EXPECT_EQ(manager().activateScenario("Y"), RC_OK);
+        EXPECT_EQ(manager().deActivateScenario("Y"), RC_OK);
+        EXPECT_EQ(manager().prepareScenarios(names("Y")), RC_OK);
+        EXPECT_THAT(Journal::take(), testing::IsSupersetOf({"+c", "-c"}));
+    }
 }
 
 using Registry = GraphTest;
