@@ -1,3 +1,4 @@
+#include "audio/api/IAudioInputFromFile.h"
 #include "audio/framework/ManagerAccess.h"
 #include "tests/audio/manager/Node.h"
 #include "tests/support/TestConsumer.h"
@@ -225,7 +226,9 @@ protected:
     CallsFromCallbacks()
     {
         addNodes("abc");
-        EXPECT_EQ(configure(scenarios), RC_OK);
+        EXPECT_EQ(configure(scenarios,
+                            {R"({"name": "file", "type": "AudioInputFromFile", )" + formatJson(16000, kFrames) + '}'}),
+                  RC_OK);
         EXPECT_EQ(manager().addAudioOutput("speaker", &speaker), RC_OK);
         EXPECT_EQ(manager().addAudioInput("mic", &mic), RC_OK);
         EXPECT_EQ(manager().prepareScenarios(names("Y")), RC_OK);
@@ -303,7 +306,7 @@ TEST_F(CallsFromCallbacks, AnOperationOfTheManagerFromInsideOneOfItsOwnIsRefused
     EXPECT_EQ(manager().unPrepareScenarios(names("Y")), RC_OK);
 }
 
-/// The host's module goes whatever the manager answers, so its unregistration is the one call that is let in.
+/// A module, or an input of the library's own, goes whatever the manager answers: so its leaving is let in.
 TEST_F(CallsFromCallbacks, AModuleThatTheHostDestroysInACallbackLeavesTheRegistryAndItsScenarios)
 {
     std::pair<char const*, std::function<void()>*> const callbacks[]{
@@ -314,9 +317,13 @@ TEST_F(CallsFromCallbacks, AModuleThatTheHostDestroysInACallbackLeavesTheRegistr
     for (auto const& [callback, hook] : callbacks) {
         SCOPED_TRACE(std::string("destroyed in the ") + callback);
         add("unused");
-        *hook = [this] {
+        IAudioInputFromFile* file = nullptr;
+        ASSERT_EQ(IAudioInputFromFile::create("file", file), RC_OK);
+        *hook = [this, &file] {
             nodes.erase("b");
             nodes.erase("unused");
+            if (file != nullptr)
+                std::exchange(file, nullptr)->destroy();
         };
         runX();
         *hook = nullptr;
