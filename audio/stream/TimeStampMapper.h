@@ -37,8 +37,9 @@ public:
     ResultCode getTimeStampForDataWithoutInput(long long& timeStamp);
 
     /// Records a package that was generated from the oldest unused input frames, but that no consumer will see. Its
-    /// input is reported in order all the same: at its own time when no package before it waits for its consumption,
-    /// otherwise along with the package before it. `timeStamps` gets what is reported at once.
+    /// input is reported in order all the same: along with the package before it when that waits for its consumption,
+    /// otherwise at once, at the time of the last consumption or, before any, at its own. `timeStamps` gets what is
+    /// reported at once.
     ResultCode writeOffGeneratedData(int usedInputFrames, Array<long long>& timeStamps);
 
     /// The oldest generated package has been consumed: yields a time for each input package that it completes.
@@ -77,16 +78,17 @@ private:
     ResultCode recordGenerated_(char const* operation, int usedInputFrames, long long& timeStamp) ZQ_REQUIRES(mutex_);
     void clear_() ZQ_REQUIRES(mutex_);
 
-    /// The oldest generated package is consumed, and with it the written-off packages that follow it.
-    ResultCode consumeOldest_(char const* operation, long long consumptionTimeStamp, Array<long long>& timeStamps)
+    /// The oldest generated package is consumed at `consumedAt`, and with it the written-off packages that follow it.
+    ResultCode consumeOldest_(char const* operation, long long consumedAt, Array<long long>& timeStamps)
         ZQ_REQUIRES(mutex_);
 
     /// Both take frames off `consumptionPathInputPackages_` and return how many of them it did not hold.
-    int consumeOldestFrames_(sConsumptionPath const& generated, Array<long long>& timeStamps) ZQ_REQUIRES(mutex_);
+    int consumeOldestFrames_(sConsumptionPath const& generated, long long consumedAt, Array<long long>& timeStamps)
+        ZQ_REQUIRES(mutex_);
     int dropNewestFrames_(int frames) ZQ_REQUIRES(mutex_);
 
     ResultCode flagUnusedInput_() ZQ_REQUIRES(mutex_);
-    void reportFlaggedInput_(Array<long long>& timeStamps) ZQ_REQUIRES(mutex_);
+    void reportFlaggedInput_(long long base, Array<long long>& timeStamps) ZQ_REQUIRES(mutex_);
 
     common::logging::LogModule const logModule_;
     common::Mutex mutex_;

@@ -259,7 +259,7 @@ TEST_F(Enhancement, FailedFramesCostNeitherChunksNorTheTimeStamps)
 
 TEST_F(Enhancement, AFailedFrameIsReportedInTurnToAConsumerThatHoldsItsChunks)
 {
-    engine.failingFrames = {2};
+    engine.failingFrames = {2, 4};
     start(4, TestConsumer::Holding);
     for (long long const stamp : {1010, 1020, 1030, 1040})
         mic->push(numbered(160), stamp);
@@ -267,7 +267,9 @@ TEST_F(Enhancement, AFailedFrameIsReportedInTurnToAConsumerThatHoldsItsChunks)
 
     for (long long const playedAt : {2000, 2010, 2020})
         out.giveBack(playedAt);
-    EXPECT_EQ(mic->consumptions(), (std::vector<sConsumption>{{2000}, {2010}, {2010}, {2020}}));
+    mic->push(numbered(160), 1050);
+    EXPECT_EQ(mic->consumptions(), (std::vector<sConsumption>{{2000}, {2010}, {2010}, {2020}, {2020}}))
+        << "with nothing before it, a failed frame is reported at the time of the last consumption";
     EXPECT_EQ(mic->outstanding(), 0);
 }
 

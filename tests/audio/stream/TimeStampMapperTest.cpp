@@ -107,6 +107,8 @@ TEST_F(TimeStampMapping, EveryReadingOfTheClockIsATimeAndEstimatesWrapWithIt)
 
 TEST_F(TimeStampMapping, AWrittenOffPackageIsReportedAfterThePackagesBeforeIt)
 {
+    input(160, 1000);
+    EXPECT_THAT(writeOff(160), ElementsAre(1000)) << "before any consumption, at its own time";
     for (long long const stamp : {1010, 1020, 1030, 1040, 1050})
         input(160, stamp);
     EXPECT_EQ(generate(240), 1015);
@@ -115,7 +117,7 @@ TEST_F(TimeStampMapping, AWrittenOffPackageIsReportedAfterThePackagesBeforeIt)
     EXPECT_EQ(generate(160), 1040);
     EXPECT_THAT(consume(2000), ElementsAre(1995, 2000, 2000)) << "frames that nobody heard take no time";
     EXPECT_THAT(consume(2010), ElementsAre(2010));
-    EXPECT_THAT(writeOff(160), ElementsAre(1050)) << "with nothing before it, at its own time";
+    EXPECT_THAT(writeOff(160), ElementsAre(2010)) << "with nothing before it, at the last consumption's time";
 
     // A package that is dumped takes the written-off packages after it along.
     input(160, 1060);
