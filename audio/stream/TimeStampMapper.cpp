@@ -213,9 +213,10 @@ ResultCode TimeStampMapper::consumeOldest_(char const* operation, long long cons
     return RC_OK;
 }
 
-ResultCode TimeStampMapper::removeGeneratedPackages(int packageCount)
+ResultCode TimeStampMapper::removeGeneratedPackages(int packageCount, Array<long long>& timeStamps)
 {
     ScopedLock const lock(mutex_);
+    timeStamps.clear();
     if (checkConfigured_(__func__) != RC_OK)
         return RC_ERROR;
     if (packageCount < 0)
@@ -230,16 +231,17 @@ ResultCode TimeStampMapper::removeGeneratedPackages(int packageCount)
         return MAPPER_FAILURE("removeGeneratedPackages",
                               "there is not enough stored for the removal of %d packages. Check interface handling.",
                               packageCount);
+    if (makeRoom_(__func__, timeStamps, consumptionPathInputPackages_.count()) != RC_OK)
+        return RC_ERROR;
 
-    // Written-off packages were to be consumed along with the package before them, and so go with it.
-    int missing = 0;
-    for (int package = 0; package < packageCount; ++package) {
-        int frames = 0;
-        for (auto const* last = newest(generated); last != nullptr && last->writtenOff; last = newest(generated))
-            frames += generated.popLast().frames;
-        missing = dropNewestFrames_(frames + generated.popLast().frames);
+    // Newer input may already be in use for packages to come, so the dumped packages keep their frames and are
+    // written off. With none before them, they are reported as an abort would report them.
+    for (int index = generated.count() - 1, left = packageCount; left > 0; --index) {
+        sConsumptionPath* const package = generated.writableAt(index);
+        left -= package->writtenOff ? 0 : 1;
+        package->writtenOff = true;
     }
-    return missing > 0 ? MAPPER_FAILURE("removeGeneratedPackages", FRAMES_MISSING, missing) : RC_OK;
+    return generated[0].writtenOff ? consumeOldest_(__func__, lastConsumptionTimeStamp_, timeStamps) : RC_OK;
 }
 
 ResultCode TimeStampMapper::signalEndOfStream(Array<long long>& timeStamps)
@@ -330,18 +332,6 @@ int TimeStampMapper::consumeOldestFrames_(sConsumptionPath const& generated, lon
     if (first == nullptr)
         return frames;
     first->frames -= frames;
-    return 0;
-}
-
-int TimeStampMapper::dropNewestFrames_(int frames)
-{
-    Array<sConsumptionPath>& packages = consumptionPathInputPackages_;
-    for (auto const* last = newest(packages); last != nullptr && last->frames <= frames; last = newest(packages))
-        frames -= packages.popLast().frames;
-    auto* const last = newest(packages);
-    if (last == nullptr)
-        return frames;
-    last->frames -= frames;
     return 0;
 }
 

@@ -45,8 +45,10 @@ public:
     /// The oldest generated package has been consumed: yields a time for each input package that it completes.
     ResultCode getConsumptionTimeStamps(long long consumptionTimeStamp, Array<long long>& timeStamps);
 
-    /// Forgets the newest generated packages, which nobody will consume, and as many frames of the newest input.
-    ResultCode removeGeneratedPackages(int packageCount);
+    /// Writes off the newest generated packages that a consumer was to see, which nobody will consume now. Their input
+    /// is reported along with the package before them, or at once, at the time of the last consumption, when none
+    /// waits; `timeStamps` gets what is reported at once, which is no consumption but an abort.
+    ResultCode removeGeneratedPackages(int packageCount, Array<long long>& timeStamps);
 
     /// The unused input will never be used. Its packages are reported along with the last generated package, or
     /// here and now if all have been consumed.
@@ -82,10 +84,9 @@ private:
     ResultCode consumeOldest_(char const* operation, long long consumedAt, Array<long long>& timeStamps)
         ZQ_REQUIRES(mutex_);
 
-    /// Both take frames off `consumptionPathInputPackages_` and return how many of them it did not hold.
+    /// Takes frames off `consumptionPathInputPackages_` and returns how many of them it did not hold.
     int consumeOldestFrames_(sConsumptionPath const& generated, long long consumedAt, Array<long long>& timeStamps)
         ZQ_REQUIRES(mutex_);
-    int dropNewestFrames_(int frames) ZQ_REQUIRES(mutex_);
 
     ResultCode flagUnusedInput_() ZQ_REQUIRES(mutex_);
     void reportFlaggedInput_(long long base, Array<long long>& timeStamps) ZQ_REQUIRES(mutex_);
