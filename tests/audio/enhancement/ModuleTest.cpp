@@ -1,6 +1,7 @@
 // The module's states and failures, against a scripted engine with frames of 160 samples, 10 ms.
 #include "audio/enhancement/SpeechSignalEnhancementModuleImpl.h"
 #include "tests/audio/enhancement/ScriptedEngine.h"
+#include "tests/support/LockProbe.h"
 #include "tests/support/ManagerFixture.h"
 #include "tests/support/TestConsumer.h"
 #include "tests/support/TestProducer.h"
@@ -49,6 +50,14 @@ public:
     Listener() : TestConsumer("out") {}
     ~Listener() override { leaveScenarios(); }
 
+    ResultCode announceChunksAvailable(int sinkIndex) override
+    {
+        ResultCode const rc = TestConsumer::announceChunksAvailable(sinkIndex);
+        if (onNextChunks)
+            std::exchange(onNextChunks, nullptr)();
+        return rc;
+    }
+
     ResultCode announceSourceClosed(int sinkIndex) override
     {
         ResultCode const rc = TestConsumer::announceSourceClosed(sinkIndex);
@@ -57,6 +66,7 @@ public:
         return rc;
     }
 
+    std::function<void()> onNextChunks;
     std::function<void()> onNextClose;
 };
 
@@ -431,6 +441,20 @@ TEST_F(Enhancement, DisconnectingReturnsTheParkedChunkAndResetsTheEngine)
     mic->push(numbered(160, 7000), 2000);
     out.drain();
     EXPECT_EQ(out.samples(), numbered(160, 7000));
+    EXPECT_THAT(log.errors(), IsEmpty());
+}
+
+TEST_F(Enhancement, AChunkOnItsWayBackWhenTheInputDisconnectsReachesTheProducer)
+{
+    start(2);
+    LockProbe probe;
+
+    // The chunk is used up, and the output announced: the next release of the mutex is for the return.
+    out.onNextChunks = [&] { probe.armHere([this] { EXPECT_EQ(manager().deActivateScenario("all"), RC_OK); }); };
+    mic->push(numbered(160), 1010);
+    ASSERT_TRUE(probe.join());
+
+    EXPECT_EQ(mic->outstanding(), 0);
     EXPECT_THAT(log.errors(), IsEmpty());
 }
 

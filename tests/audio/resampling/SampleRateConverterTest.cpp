@@ -3,6 +3,7 @@
 #include "audio/resampling/SampleRateConverterImpl.h"
 #include "tests/speechsrc/Converter.h"
 #include "tests/support/HeapProbe.h"
+#include "tests/support/LockProbe.h"
 #include "tests/support/ManagerFixture.h"
 #include "tests/support/TestConsumer.h"
 #include "tests/support/TestProducer.h"
@@ -78,6 +79,24 @@ private:
             std::exchange(action, nullptr)();
         return RC_OK;
     }
+};
+
+/// Runs an action, once, as it hands out the next chunk.
+class HandingProducer final : public TestProducer
+{
+public:
+    using TestProducer::TestProducer;
+    ~HandingProducer() override { leaveScenarios(); }
+
+    ResultCode requestAudioChunk(int sourceIndex, IAudioChunk const*& chunk) override
+    {
+        ResultCode const rc = TestProducer::requestAudioChunk(sourceIndex, chunk);
+        if (onNextHandOut)
+            std::exchange(onNextHandOut, nullptr)();
+        return rc;
+    }
+
+    std::function<void()> onNextHandOut;
 };
 
 class SampleRateConverter : public ManagerTest
@@ -323,6 +342,22 @@ TEST_F(SampleRateConverter, KeepsItsInputForTheNextConsumerButNotForTheNextProdu
     expectConverted(out.samples(), signal, halving);
     EXPECT_NEAR(out.timeStamps().front(), 2 * kStart + 14, 1);
     EXPECT_THAT(in->consumptions(), SizeIs(65));
+    EXPECT_THAT(log.errors(), IsEmpty());
+}
+
+TEST_F(SampleRateConverter, AChunkOnItsWayBackWhenTheInputDisconnectsReachesTheProducer)
+{
+    HandingProducer mic("mic", pcm(16000, 320));
+    ASSERT_TRUE(run({chain("convert", {"mic", "src", "out"})}, {converterJson("src", pcm(8000, 160), kRecognition)}));
+    ASSERT_EQ(out.start(), RC_OK);
+    LockProbe probe;
+
+    // The pass holds the chunk only until it has read it: the next release of the mutex is for the return.
+    mic.onNextHandOut = [&] { probe.armHere([this] { EXPECT_EQ(manager().deActivateScenario("convert"), RC_OK); }); };
+    mic.push(slice(signal, 0, 320), kStart);
+    ASSERT_TRUE(probe.join());
+
+    EXPECT_EQ(mic.outstanding(), 0);
     EXPECT_THAT(log.errors(), IsEmpty());
 }
 
