@@ -240,14 +240,36 @@ TEST_F(SampleRateConverter, AStreamThatBeginsWhileTheLastOneEndsIsNotForgotten)
     EXPECT_THAT(in->consumptions(), reports(11, IAudioSource::CT_CONSUMED));
 }
 
-TEST_F(SampleRateConverter, AStartDumpsWhatWasNeverRequested)
+TEST_F(SampleRateConverter, AStartDumpsWhatWasNeverRequestedAndReportsItsInputAsAborted)
 {
     connect();
     out.pace = TestConsumer::Manual;
-    in->pushAll(slice(signal, 0, 1280), kStart);
-    out.start();
-    EXPECT_FALSE(out.fetch());
-    EXPECT_TRUE(log.has("the sink hasn't requested 3 announced audio chunks"));
+    std::size_t reported = 0;
+    for (bool const midStream : {false, true}) {
+        SCOPED_TRACE(midStream ? "restarted in mid-stream" : "restarted after the end");
+        long long const begin = kStart + (midStream ? 1000 : 0);
+        out.start();
+        in->pushAll(slice(signal, 0, 1600), begin);
+        if (!midStream)
+            in->close();
+        for (int taken = 0; taken < 2; ++taken)
+            EXPECT_TRUE(out.fetch() && out.giveBack());
+        out.start();
+        EXPECT_FALSE(out.fetch());
+
+        in->pushAll(slice(signal, 0, 1600), begin + 100);
+        in->close();
+        out.drain();
+        std::vector<sConsumption> stream = in->consumptions();
+        stream.erase(stream.begin(), stream.begin() + std::exchange(reported, stream.size()));
+        ASSERT_THAT(stream, SizeIs(10));
+        EXPECT_TRUE(std::is_sorted(stream.begin(), stream.end(),
+                                   [](auto const& a, auto const& b) { return a.timeStamp < b.timeStamp; }));
+        EXPECT_EQ(std::count_if(stream.begin(), stream.end(),
+                                [](auto const& report) { return report.type == IAudioSource::CT_ABORTED; }),
+                  midStream ? 2 : 4);
+    }
+    EXPECT_EQ(log.count("announced audio chunks, they were dumped now."), 2);
     EXPECT_THAT(log.errors(), IsEmpty());
 }
 
