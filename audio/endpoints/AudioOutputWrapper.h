@@ -41,18 +41,24 @@ public:
     String getName() const { return instanceName_; }
 
     /// How long a refused stream goes back unplayed before the output is tried again. A lost device that has come
-    /// back plays again within about this time, and one that is still lost costs one try of this period.
+    /// back plays again within about this time, and one that is still lost costs one try in each such period.
     static constexpr long long kRecoveryMs = 500;
 
 private:
-    /// What the wrapper does with the source's stream. Who fetches is another matter: only the writer, the thread in
+    /// What is done with the source's stream. Who may fetch is one rule apart: the writer, the one thread in
     /// `writerThreadId_`, and only in `WS_READY` or `WS_DISCARDING`.
     enum eWriteState
     {
-        WS_WAIT_FOR_START_BURST, ///< between streams: the next begins with a start burst, or a closed source's rest
-        WS_READY,                ///< a stream plays: chunks are written while the output has room
-        WS_ABORTING,             ///< the output is or was aborted: nothing is fetched until chunks are announced
-        WS_DISCARDING ///< the output refused a write: chunks go straight back until the stream ends or a retry is due
+        /// Between streams: the next begins once a start burst is available, or a closed source's rest, however short.
+        WS_WAIT_FOR_START_BURST,
+        /// A stream plays: chunks are written while the output has room, and `endOfData` follows the source's end.
+        WS_READY,
+        /// An abort or a disconnection is under way or came last: nothing is fetched, and what comes back counts as
+        /// aborted, until chunks are announced.
+        WS_ABORTING,
+        /// The output refused a write and was aborted: the rest of the stream goes straight back unplayed, until the
+        /// source ends it, or until `kRecoveryMs` after the refusal, when the next start burst tries the output again.
+        WS_DISCARDING
     };
 
     /// A chunk on its way back to the source.

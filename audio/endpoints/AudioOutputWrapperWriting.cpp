@@ -158,6 +158,8 @@ bool AudioOutputWrapper::isSourceActive_()
 
 ResultCode AudioOutputWrapper::requestChunksAndWrite_(bool onCallersThread)
 {
+    if (writerThreadId_ != kNoThread)
+        passDue_ = true;
     if ((writeState_ != WS_READY && writeState_ != WS_DISCARDING) || writerThreadId_ != kNoThread || isBlocked_())
         return RC_OK;
     CallCounter::Call const use(sourceUsers_);
