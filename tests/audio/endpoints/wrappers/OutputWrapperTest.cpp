@@ -206,6 +206,23 @@ TEST_F(OutputWrapper, PlaysAWholeStreamThatComesAndGoesDuringEndOfData)
     EXPECT_EQ(speaker->count("endOfData"), 2);
 }
 
+TEST_F(OutputWrapper, AStreamEndsWhereItsSourceClosedItThoughTheNextHasBegun)
+{
+    connect(3);
+    push(4);
+    prompt.close();
+    prompt.active = true;
+    push(2);
+    EXPECT_EQ(speaker->count("endOfData"), 0);
+
+    EXPECT_EQ(speaker->play(), RC_OK);
+    EXPECT_THAT(speaker->calls(), ElementsAre("open", "endOfData"));
+    EXPECT_EQ(speaker->count("write"), 4);
+    EXPECT_EQ(speaker->play(), RC_OK);
+    EXPECT_EQ(speaker->count("write"), 5);
+    EXPECT_EQ(speaker->count("endOfData"), 1);
+}
+
 TEST_F(OutputWrapper, WritesNothingBeforeTheOutputIsOpenAndForgetsNothing)
 {
     create(2);
