@@ -3,6 +3,7 @@
 #include "audio/stream/RawAudioLog.h"
 #include "common/logging/LogScopeBlock.h"
 
+#include <algorithm>
 #include <tuple>
 
 namespace velora::audio {
@@ -231,8 +232,8 @@ bool AudioOutputWrapper::mayFetch_(bool onCallersThread)
     // Whatever follows a refused stream belongs to the next stream. The output's try is a start burst, as if it did.
     bool const enough = writeState_ != WS_DISCARDING || !isRecoveryDue_() || available >= chunksToStart_();
 
-    // A disconnection under way refuses every fetch but keeps the count, and takes care of the rest itself. The rest
-    // was looked at with the mutex released.
+    // A disconnection under way refuses every fetch but keeps the count, and takes care of the rest itself. The state
+    // and the close are looked at again, since the count released the mutex.
     return available > 0 && enough && sink_(kSinkIndex).requestIsLending() && mayWrite_(onCallersThread) &&
            (writeState_ == WS_READY || writeState_ == WS_DISCARDING) && !hasReachedClose_();
 }
@@ -261,10 +262,10 @@ ResultCode AudioOutputWrapper::writeChunk_(IAudioChunk const* chunk, Array<short
         logRawAudio(logModule_, samples, format_.getChannelCount());
 
     chunkInWrite_ = chunk;
-    bool const retry = writeState_ == WS_DISCARDING;
+    bool const trying = writeState_ == WS_DISCARDING;
     auto const writeAndLetGo = [&] { return output_->write(Array<short>(std::move(samples))); };
     if (callOutput_(writeAndLetGo) == RC_OK) {
-        if (retry && isWriter_() && writeState_ == WS_DISCARDING) {
+        if (trying && isWriter_() && writeState_ == WS_DISCARDING) {
             LOG_INFO(logModule_, "requestChunksAndWrite(): customer takes data again.");
             writeState_ = WS_READY;
         }
@@ -274,12 +275,12 @@ ResultCode AudioOutputWrapper::writeChunk_(IAudioChunk const* chunk, Array<short
     // The output never had it, so its return is no sign of a malfunction, whoever ends the stream. Among the chunks
     // that go back unplayed the order does not matter.
     outstanding_.remove(chunk);
-    if (!retry)
+    if (!trying)
         LOG_ERROR(logModule_, "requestChunksAndWrite(): handing data to customer failed.");
     handBack_({chunk, Vantrel_PAL_getCurrentTime(), IAudioSource::CT_ABORTED}, "requestChunksAndWrite");
 
     // A try that fails is the same loss, which has been reported, and the output holds nothing to abort.
-    if (retry)
+    if (trying)
         refusedAt_ = Vantrel_PAL_getCurrentTime();
     else if (isWriter_())
         endRefusedStream_();
