@@ -29,7 +29,9 @@ public:
     ///
     /// A failed `write` ends the stream. The refused chunk goes back unplayed at once, so the output must not announce
     /// it; `abort` follows, and every chunk that the output holds and the rest of the stream go back unplayed too, with
-    /// no `endOfData`. The next stream is written without a new `open`.
+    /// no `endOfData`. The next stream is written without a new `open`. A stream that goes on for half a second after
+    /// the failure is tried again: a `write` that fails then only goes back, since the output holds nothing to abort,
+    /// and one that succeeds plays the stream on.
     virtual ResultCode write(Array<short> const& samples) = 0;
 
     /// Drops what is not yet processed, and announces each of those chunks before it returns.
