@@ -304,6 +304,7 @@ ResultCode SpeechSignalEnhancementModuleImpl::queueConsumptions_(IAudioSource::e
 
 ResultCode SpeechSignalEnhancementModuleImpl::reportOldestConsumption_()
 {
+    AudioSinkImpl::ReturnUnderWay const returning(upstream_());
     sConsumption const consumption = consumptions_.pop();
     common::ScopedUnlock const unlock(processorMutex_);
     return upstream_().announceSuccessorsAudioChunkConsumption(consumption.timeStamp, consumption.type);

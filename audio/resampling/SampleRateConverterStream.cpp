@@ -280,6 +280,7 @@ ResultCode SampleRateConverterImpl::reportUpstream_(char const* operation, IAudi
 ResultCode SampleRateConverterImpl::reportAll_(char const* operation, IAudioSource::eConsumptionType type)
 {
     // Taken out while the mutex is released, and put back so that its room serves the next report.
+    AudioSinkImpl::ReturnUnderWay const returning(sink_(0));
     Array<long long> timeStamps = std::move(completedInput_);
     ResultCode rc = RC_OK;
     for (int index = 0; index < timeStamps.count() && rc == RC_OK; ++index) {

@@ -48,10 +48,10 @@ public:
     /// Returns once no other thread is in this end, or through it in a module.
     void waitForCalls() const { connectedSource_.waitForUsers(); }
 
-    /// Held by a module that returns a chunk with its own mutex released: from before the chunk leaves the module's
-    /// keeping under that mutex, or from before the fetch for a chunk that is never kept, until the return is made. A
-    /// disconnection lets go of the source only once every such return is through, so none meets an end that has let
-    /// go, and the producer loses no chunk.
+    /// Held by a module that gives a chunk back, or reports its consumption, with its own mutex released: from before
+    /// the chunk or the report leaves the module's keeping under that mutex, or from before the fetch for a chunk that
+    /// is never kept, until the call is made. A disconnection lets go of the source only once every such call is
+    /// through, so the producer loses no chunk and hears of every consumption before it hears of the end.
     class ReturnUnderWay
     {
     public:

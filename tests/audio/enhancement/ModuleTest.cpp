@@ -458,6 +458,21 @@ TEST_F(Enhancement, AChunkOnItsWayBackWhenTheInputDisconnectsReachesTheProducer)
     EXPECT_THAT(log.errors(), IsEmpty());
 }
 
+TEST_F(Enhancement, AReportOnItsWayBackWhenTheInputDisconnectsReachesTheProducer)
+{
+    out.pace = TestConsumer::Manual;
+    connect(1, true);
+    LockProbe probe;
+
+    // While it adapts, the pass reports the input once it has returned the chunk.
+    mic->onNextReturn = [&] { probe.armHere([this] { EXPECT_EQ(manager().deActivateScenario("all"), RC_OK); }); };
+    mic->push(numbered(160), 1010);
+    ASSERT_TRUE(probe.join());
+
+    EXPECT_THAT(mic->consumptions(), ElementsAre(sConsumption{1010}));
+    EXPECT_THAT(log.errors(), IsEmpty());
+}
+
 TEST_F(Enhancement, LosesNothingBetweenAProducerAndAConsumerThread)
 {
     start(2, TestConsumer::Manual);
