@@ -46,12 +46,16 @@ DefaultAudioOutput::~DefaultAudioOutput()
                                              settings_.manager->removeAudioOutput(device_.instanceName().c_str()));
     stopOpening_();
     if (checkAdapter_(trace)) {
-        if (ScopedLock const lock(mutex_); palAdapter_->isAudioDeviceOpen()) {
+        ScopedLock const lock(mutex_);
+        // The last report of a stream may be closing it.
+        waitWhileClosing_();
+        if (palAdapter_->isAudioDeviceOpen()) {
             DEVICE_WARNING(trace, "audio outout device still opened, try to close it properly.");
             trace.check(closeAudioDevice_(), "closeAudioDevice_()");
         }
-        palAdapter_->endReports();
     }
+    if (palAdapter_)
+        palAdapter_->endReports();
     palAdapter_.reset();
 }
 

@@ -86,9 +86,10 @@ void PlaybackStream::advance()
 
     if (isInterruption(result)) {
         // The device ran dry, as it does after every stream: all that it had was played. Unless it cannot be prepared
-        // again: a sound server that dies shows first as such an underrun, and what it held is lost.
-        stopped_ = true;
+        // again: a sound server that dies shows first as such an underrun, and what it held is lost. It is prepared
+        // once more before its next write, which finds a loss between two streams.
         result = prepare_();
+        stopped_ = true;
         if (result >= 0)
             finished_ = handedOver_;
     }

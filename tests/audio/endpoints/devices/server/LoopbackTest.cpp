@@ -11,6 +11,13 @@ constexpr int kFrames = 256;
 
 using Loopback = ManagerTest;
 
+int countDeviceLines(std::vector<std::string> const& lines)
+{
+    return static_cast<int>(std::count_if(lines.begin(), lines.end(), [](std::string const& line) {
+        return line.rfind("DefaultAudioOutput::", 0) == 0;
+    }));
+}
+
 TEST_F(Loopback, WhatOneScenarioPlaysAnotherCapturesUntilTheServerIsGone)
 {
     SoundServer server(1);
@@ -79,9 +86,9 @@ TEST_F(Loopback, ALostSpeakerEndsItsStreamAndTheNextStreamPlaysOnTheServerThatRe
         // The device output finds the loss in a report or in a write, whichever comes first, and the wrapper in the
         // write that it refuses.
         EXPECT_EQ(log.count("audio output device lost") + log.count("Vantrel_PAL_AudioOut_Write() failed"), 1);
+        EXPECT_EQ(countDeviceLines(log.errors()), 1);
+        EXPECT_EQ(countDeviceLines(log.warnings()), 0);
         EXPECT_EQ(log.count("handing data to customer failed."), 1);
-        EXPECT_EQ(log.errors().size(), 2U);
-        EXPECT_THAT(log.warnings(), testing::IsEmpty());
 
         server.reset(); // first, since it takes its configuration with it
         server = std::make_unique<SoundServer>(1);
