@@ -23,7 +23,9 @@ public:
     virtual ResultCode open() = 0;
     virtual ResultCode close() = 0;
 
-    /// `stopCapture` may also come while no capture runs.
+    /// `stopCapture` may also come while no capture runs. A stop or a close in mid-capture gives up the packages that
+    /// are announced and not yet read, without reading them; so `startCapture` drops whatever an earlier capture left,
+    /// and the new one delivers only the packages that it announces itself.
     virtual ResultCode startCapture() = 0;
     virtual ResultCode stopCapture() = 0;
 

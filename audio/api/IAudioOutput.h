@@ -27,6 +27,10 @@ public:
 
     /// One chunk, channel after channel; only the last one of a stream may be short. The samples stay in place until
     /// they are announced, or until `abort` or `close` has returned.
+    ///
+    /// A failed `write` ends the stream. The refused chunk goes back unplayed at once, so the output must not announce
+    /// it; `abort` follows, and every chunk that the output holds and the rest of the stream go back unplayed too, with
+    /// no `endOfData`. The next stream is written without a new `open`.
     virtual ResultCode write(Array<short> const& samples) = 0;
 
     /// Drops what is not yet processed, and announces each of those chunks before it returns.

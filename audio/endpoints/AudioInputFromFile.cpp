@@ -89,7 +89,7 @@ AudioInputFromFile::~AudioInputFromFile()
 
     // First, while the input is whole: the wrapper stops and closes it on the way out.
     if (registered_)
-        manager_->removeAudioInput(instanceName_.c_str());
+        removeOwnInput(*manager_, instanceName_.c_str());
 
     ScopedLock const lock(mutex_);
     endStreaming_();

@@ -46,7 +46,7 @@ ResultCode AudioOutputToFile::init_(char const* instanceName, String const& file
 ResultCode AudioOutputToFile::store_(Array<short> const& samples)
 {
     ScopedLock const lock(fileMutex_);
-    if (!file_.isValid() && file_.open(fileName_, "wb") != RC_OK)
+    if (!file_.isValid() && openUnbuffered_() != RC_OK)
         return RC_ERROR;
 
     interleaved_.setValid();
@@ -56,6 +56,16 @@ ResultCode AudioOutputToFile::store_(Array<short> const& samples)
     bool const written = file_.write(interleaved_.data(), bytes) == bytes;
     interleaved_.clear();
     return toResult(written);
+}
+
+ResultCode AudioOutputToFile::openUnbuffered_()
+{
+    // A chunk is announced as written when `write` returns, so none may wait in a buffer: a full disk would refuse its
+    // bytes later, when nobody can tell which chunks they were.
+    if (file_.open(fileName_, "wb") == RC_OK && file_.setBuffer(nullptr, 0) == RC_OK)
+        return RC_OK;
+    file_.close();
+    return RC_ERROR;
 }
 
 ResultCode AudioOutputToFile::endOfData()

@@ -7,7 +7,8 @@
 namespace velora::audio {
 
 /// Writes a stream to a file as headerless, interleaved samples. The file is created by the stream's first chunk and
-/// closed at its end, so each stream replaces the one before. Failures show in the results, which the wrapper logs.
+/// closed at its end, so each stream replaces the one before. A write succeeds, and its chunk is announced, only once
+/// the system has all of its bytes. Failures show in the results, which the wrapper logs.
 class AudioOutputToFile final : public ImmediateOutput
 {
 public:
@@ -20,7 +21,7 @@ public:
 
     ResultCode write(Array<short> const& samples) override { return finishWrite_(store_(samples)); }
 
-    /// Fails when the last samples could not be flushed.
+    /// Fails when the system reports an error as the file is closed.
     ResultCode endOfData() override;
 
 private:
@@ -28,6 +29,7 @@ private:
     ResultCode init_(char const* instanceName, String const& fileName, int sampleRate, int samplesPerChannel,
                      int channelCount);
     ResultCode store_(Array<short> const& samples);
+    ResultCode openUnbuffered_() ZQ_REQUIRES(fileMutex_);
 
     String fileName_;
     common::Mutex fileMutex_;

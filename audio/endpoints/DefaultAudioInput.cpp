@@ -5,6 +5,7 @@
 #include "audio/endpoints/AudioRingBuffer.h"
 #include "audio/endpoints/DeviceOperation.h"
 #include "audio/endpoints/PalAudioInputAdapter.h"
+#include "audio/framework/ManagerAccess.h"
 #include "common/MakeUnique.h"
 #include "common/files/File.h"
 
@@ -55,8 +56,7 @@ DefaultAudioInput::~DefaultAudioInput()
         trace.check(closeAudioDevice_(), "closeAudioDevice_()");
     }
     if (registered_)
-        DeviceEndpoint::reportDeregistration(trace,
-                                             settings_.manager->removeAudioInput(device_.instanceName().c_str()));
+        DeviceEndpoint::reportDeregistration(trace, removeOwnInput(*settings_.manager, device_.instanceName().c_str()));
 
     // The adapter's threads write to the ring.
     palAdapter_.reset();

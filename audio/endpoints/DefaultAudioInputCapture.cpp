@@ -65,6 +65,9 @@ ResultCode DefaultAudioInput::start_(DeviceOperation const& operation)
         if (!settings_.openCloseForEachStream && palAdapter_->isAudioDeviceOpen() && closeAudioDevice_() != RC_OK)
             return RC_ERROR;
     }
+    // A capture begins with the packages that it announces itself, also on a device that a failed stop left running.
+    // The first of them may arrive before the adapter returns.
+    audioRingBuffer_->reset();
     if (started_)
         return DEVICE_NEEDLESS(operation, "audio input device already started.");
     // The open says why it fails.
@@ -74,8 +77,6 @@ ResultCode DefaultAudioInput::start_(DeviceOperation const& operation)
     if (!palAdapter_->isAudioDeviceOpen())
         return DEVICE_FAILURE(operation, "audio input device not opened.");
 
-    // The first packages may arrive before the adapter returns.
-    audioRingBuffer_->reset();
     streamEnded_ = false;
     started_ = true;
     if (palAdapter_->start() == RC_OK) {

@@ -4,6 +4,7 @@
 #include "audio/config/IDefaultAudioOutputModuleConfig.h"
 #include "audio/endpoints/DeviceOperation.h"
 #include "audio/endpoints/PalAudioOutputAdapter.h"
+#include "audio/framework/ManagerAccess.h"
 #include "common/MakeUnique.h"
 
 namespace velora::audio {
@@ -43,7 +44,7 @@ DefaultAudioOutput::~DefaultAudioOutput()
     // The wrapper goes first, since it may still be playing: its disconnection aborts and closes the device.
     if (registered_)
         DeviceEndpoint::reportDeregistration(trace,
-                                             settings_.manager->removeAudioOutput(device_.instanceName().c_str()));
+                                             removeOwnOutput(*settings_.manager, device_.instanceName().c_str()));
     stopOpening_();
     if (checkAdapter_(trace)) {
         ScopedLock const lock(mutex_);

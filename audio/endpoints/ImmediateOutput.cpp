@@ -25,7 +25,7 @@ ResultCode ImmediateOutput::register_(char const* instanceName, int sampleRate, 
 void ImmediateOutput::unregister_()
 {
     if (std::exchange(registered_, false))
-        manager_->removeAudioOutput(instanceName_.c_str());
+        removeOwnOutput(*manager_, instanceName_.c_str());
 }
 
 ResultCode ImmediateOutput::finishWrite_(ResultCode stored)

@@ -6,6 +6,7 @@
 namespace velora::audio {
 
 using common::ScopedLock;
+using common::unlocked;
 
 namespace {
 
@@ -42,9 +43,14 @@ ResultCode TcpTxThread::returnBuffer(DebugBuffer* buffer)
         wakeUp_.signal();
         return RC_OK;
     }
-    if (!buffer->isEmpty())
-        warnOfLoss_();
+
+    // A client that stays and never reads would have this logged every frame, from the audio thread; once for each
+    // session tells as much.
+    Vantrel_PAL_Socket const client = pool_.clientOf(*buffer);
+    bool const firstLoss = !buffer->isEmpty() && std::exchange(lossReportedFor_, client) != client;
     pool_.putFree(buffer);
+    if (firstLoss)
+        unlocked(mutex_, [this] { warnOfLoss_(); });
     return RC_OK;
 }
 

@@ -2,10 +2,12 @@
 
 #include "audio/enhancement/TcpThread.h"
 
+#include <optional>
+
 namespace velora::audio {
 
 /// Sends what the engine wrote to the client of the frame in which it wrote it. When the client is so slow that the
-/// pool is exhausted, new messages are dropped.
+/// pool is exhausted, new messages are dropped, with one warning for each session.
 class TcpTxThread final : public TcpThread
 {
 public:
@@ -24,6 +26,9 @@ private:
     DebugBuffer* awaitFilledBuffer_(Vantrel_PAL_Socket& client) ZQ_EXCLUDES(mutex_);
     void send_(DebugBuffer const& buffer, Vantrel_PAL_Socket client) const;
     void warnOfLoss_() const;
+
+    /// The session whose dropped messages the log has been told of.
+    std::optional<Vantrel_PAL_Socket> lossReportedFor_ ZQ_GUARDED_BY(mutex_);
 };
 
 } // namespace velora::audio

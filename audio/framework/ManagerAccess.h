@@ -35,4 +35,9 @@ ResultCode registerProvider(char const* name, IAudioSinkProvider const* provider
 ResultCode unregisterProvider(char const* name, IAudioSourceProvider const* provider);
 ResultCode unregisterProvider(char const* name, IAudioSinkProvider const* provider);
 
+/// For the destructor of an input or output of the library's own. It goes whatever the answer, so its removal is let in
+/// also from a callback of another operation of the manager, as a provider's unregistration is.
+ResultCode removeOwnInput(IAudioManager& manager, char const* name);
+ResultCode removeOwnOutput(IAudioManager& manager, char const* name);
+
 } // namespace velora::audio

@@ -18,8 +18,9 @@ class AudioOutputWrapper;
 /// `activationMutex_` is held for the whole of every operation that changes the graph or takes something out of it:
 /// preparing, activating and their reverses, adding and removing inputs and outputs, unregistering, and deletion. So
 /// no other thread can free an end, a provider or a module that such an operation works with. Constructors and
-/// destructors of modules come back into these operations on the same thread, which the recursive mutex allows; any
-/// other call back into them on that thread is refused (`StructuralCall`).
+/// destructors of modules come back into these operations on the same thread, which the recursive mutex allows, and
+/// so does a module that the host destroys in a callback; any other call back into them on that thread is refused
+/// (`StructuralCall`).
 ///
 /// `managerMutex_` is taken second and guards the lists. It is released while a module is constructed, destroyed or
 /// disconnected, and no index or reference into a list is kept across that.

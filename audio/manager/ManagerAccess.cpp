@@ -1,5 +1,6 @@
 // The ways to the instance: the host's, and the modules'.
 #include "audio/manager/AudioManagerImpl.h"
+#include "audio/manager/StructuralCall.h"
 
 namespace velora::audio {
 namespace {
@@ -52,6 +53,18 @@ ResultCode unregisterProvider(char const* name, IAudioSourceProvider const* prov
 ResultCode unregisterProvider(char const* name, IAudioSinkProvider const* provider)
 {
     return callRegistry(&AudioManagerImpl::unregisterSinkProvider, name, provider);
+}
+
+ResultCode removeOwnInput(IAudioManager& manager, char const* name)
+{
+    StructuralCall::ModuleLife const going;
+    return manager.removeAudioInput(name);
+}
+
+ResultCode removeOwnOutput(IAudioManager& manager, char const* name)
+{
+    StructuralCall::ModuleLife const going;
+    return manager.removeAudioOutput(name);
 }
 
 } // namespace velora::audio

@@ -67,9 +67,10 @@ template <class Side>
 ResultCode AudioManagerImpl::unregister_(char const* operation, char const* name,
                                          typename Side::Provider const* provider)
 {
+    // Only a module's destructor comes here, and the module goes whatever the answer. So this is part of its life, let
+    // in also from a callback, as the manager's own destructions are; what ending its scenarios calls back is not.
+    StructuralCall::ModuleLife const going;
     StructuralCall const call(operation);
-    if (!call)
-        return RC_ERROR;
     ScopedLock const serialised(activationMutex_);
     ScopedLock const lock(managerMutex_);
     LogScopeBlock const trace(managerLog(), operation, kTraceRegistration);

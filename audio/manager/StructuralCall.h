@@ -29,6 +29,8 @@ public:
 
     /// The scope in which the operation builds or destroys a module. The module's own operations on the way in and
     /// out (registering, adding its input or output) are part of the work and are let in; what they call back is not.
+    /// Every unregistration opens one too, and so does the removal of an input or output by its own destructor: the
+    /// module goes whatever the answer, also when the host destroys it from a callback.
     class ModuleLife
     {
     public:

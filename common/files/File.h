@@ -21,7 +21,7 @@ public:
     ResultCode close();
     bool isValid() const { return handle_ != nullptr; }
 
-    /// Straight after `open`. `buffer` must last until the file is closed.
+    /// Straight after `open`. `buffer` must last until the file is closed; a size of 0 writes each call through.
     ResultCode setBuffer(char* buffer, std::size_t size);
 
     /// Both return the number of bytes moved.

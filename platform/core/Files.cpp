@@ -34,7 +34,7 @@ Vantrel_PAL_File* Vantrel_PAL_stderr()
 
 int Vantrel_PAL_SetFileBuffer(Vantrel_PAL_File* file, char* buffer, std::size_t size)
 {
-    return std::setvbuf(native(file), buffer, _IOFBF, size);
+    return std::setvbuf(native(file), size > 0 ? buffer : nullptr, size > 0 ? _IOFBF : _IONBF, size);
 }
 
 std::size_t Vantrel_PAL_fread(void* buffer, std::size_t size, std::size_t count, Vantrel_PAL_File* file)

@@ -24,7 +24,8 @@ int Vantrel_PAL_fclose(Vantrel_PAL_File* file);
 /// The standard error stream; never closed.
 Vantrel_PAL_File* Vantrel_PAL_stderr();
 
-/// Replaces the buffer of a file that has just been opened. `buffer` must last until the file is closed.
+/// Replaces the buffer of a file that has just been opened. `buffer` must last until the file is closed. A size of 0
+/// leaves the file unbuffered: each write hands its bytes to the system before it returns.
 int Vantrel_PAL_SetFileBuffer(Vantrel_PAL_File* file, char* buffer, std::size_t size);
 
 std::size_t Vantrel_PAL_fread(void* buffer, std::size_t size, std::size_t count, Vantrel_PAL_File* file);

@@ -254,6 +254,21 @@ TEST(ModuleConfig, BoolsHaveThreeSpellings)
     EXPECT_EQ(given("'TRUE'"), "@.ow_always_use_thread: Unknown bool value");
 }
 
+TEST(ModuleConfig, ARepeatedKeyIsCheckedEachTimeAndTheLastHolds)
+{
+    std::pair<string, string> const cases[] = {
+        {module("AudioOutputWrapper", "'ow_start_burst': 10, 'ow_start_burst': 20"), "m OutputWrapper(0 20)"},
+        {module("AudioOutputWrapper", "'ow_start_burst': -1, 'ow_start_burst': 20"),
+         "@.ow_start_burst: Minimal value constraint violated."},
+        {module("AudioOutputWrapper", "'ow_start_burst': 20, 'ow_start_burst': 'x'"),
+         "@.ow_start_burst: Invalid JSON object"},
+        {"{'name': 'a', 'type': 'AudioOutputWrapper', 'name': 'm'}", "m OutputWrapper(0 50)"},
+        {"{'name': 'm', 'type': 'AudioOutputWrapper', 'type': 3}", "m OutputWrapper(0 50)"},
+    };
+    for (auto const& [object, report] : cases)
+        EXPECT_EQ(outcome(object), report) << object;
+}
+
 TEST(ModuleConfig, ReportsEachFaultWithItsPath)
 {
     string const base = "; @: Initializing base type failed";

@@ -110,23 +110,26 @@ TEST_F(DebugPort, AFloodPausesReadingAndLosesNothing)
     receive(1);
 }
 
-TEST_F(DebugPort, AClientThatNeverReadsLosesMessagesButIsStillHeard)
+TEST_F(DebugPort, AClientThatNeverReadsLosesMessagesWithOneWarningButIsStillHeard)
 {
     open(8192);
-    Peer const client;
-    ASSERT_TRUE(client.connectTo(kLoopback, port));
-    ASSERT_TRUE(log.waitFor(kConnected));
-    ASSERT_TRUE(eventually([this] {
-        frame("", INT_MAX);
-        return log.count(kLost) > 0;
-    }));
+    for (int const session : {1, 2}) {
+        Peer const client;
+        ASSERT_TRUE(client.connectTo(kLoopback, port));
+        ASSERT_TRUE(log.waitFor(kConnected, session));
+        ASSERT_TRUE(eventually([&] {
+            frame("", INT_MAX);
+            return log.count(kLost) >= session;
+        }));
 
-    HeapProbe const probe;
-    for (int n = 0; n < 100; ++n)
-        frame("", INT_MAX);
-    EXPECT_EQ(probe.allocations(), 0);
-    client.write("?");
-    EXPECT_EQ(receive(1), "?");
+        HeapProbe const probe;
+        for (int n = 0; n < 100; ++n)
+            frame("", INT_MAX);
+        EXPECT_EQ(probe.allocations(), 0);
+        EXPECT_EQ(log.count(kLost), session) << "a second of frames at 10 ms";
+        client.write("?");
+        EXPECT_EQ(receive(1), "?");
+    }
 }
 
 TEST_F(DebugPort, ASessionStartsWithNothingOfTheLastOne)

@@ -1,3 +1,4 @@
+#include "audio/api/IAudioInputFromFile.h"
 #include "audio/framework/ManagerAccess.h"
 #include "tests/audio/manager/Node.h"
 #include "tests/support/TestConsumer.h"
@@ -225,7 +226,9 @@ protected:
     CallsFromCallbacks()
     {
         addNodes("abc");
-        EXPECT_EQ(configure(scenarios), RC_OK);
+        EXPECT_EQ(configure(scenarios,
+                            {R"({"name": "file", "type": "AudioInputFromFile", )" + formatJson(16000, kFrames) + '}'}),
+                  RC_OK);
         EXPECT_EQ(manager().addAudioOutput("speaker", &speaker), RC_OK);
         EXPECT_EQ(manager().addAudioInput("mic", &mic), RC_OK);
         EXPECT_EQ(manager().prepareScenarios(names("Y")), RC_OK);
@@ -257,7 +260,6 @@ TEST_F(CallsFromCallbacks, AnOperationOfTheManagerFromInsideOneOfItsOwnIsRefused
 {
     Microphone otherMic;
     Speaker otherSpeaker;
-    auto const* const node = static_cast<IAudioSinkProvider const*>(nodes["b"].get());
     std::pair<char const*, std::function<ResultCode()>> const operations[]{
         {"configure", [&] { return configure(scenarios); }},
         {"prepareScenarios", [] { return manager().prepareScenarios(names("X")); }},
@@ -274,7 +276,6 @@ TEST_F(CallsFromCallbacks, AnOperationOfTheManagerFromInsideOneOfItsOwnIsRefused
              Node const newcomer("newcomer", result);
              return result;
          }},
-        {"unregisterSinkProvider", [&] { return unregisterProvider("b", node); }},
         {"deleteInstance", [] { return IAudioManager::deleteInstance(); }},
     };
     std::pair<char const*, std::function<void()>*> const callbacks[]{
@@ -303,6 +304,40 @@ TEST_F(CallsFromCallbacks, AnOperationOfTheManagerFromInsideOneOfItsOwnIsRefused
         }
     }
     EXPECT_EQ(manager().unPrepareScenarios(names("Y")), RC_OK);
+}
+
+/// A module, or an input of the library's own, goes whatever the manager answers: so its leaving is let in.
+TEST_F(CallsFromCallbacks, AModuleThatTheHostDestroysInACallbackLeavesTheRegistryAndItsScenarios)
+{
+    std::pair<char const*, std::function<void()>*> const callbacks[]{
+        {"connection", &nodes["a"]->onConnect},       {"start", &producer.onStart},
+        {"disconnection", &nodes["a"]->onDisconnect}, {"close", &speaker.onClose},
+        {"consumption", &producer.onConsumption},
+    };
+    for (auto const& [callback, hook] : callbacks) {
+        SCOPED_TRACE(std::string("destroyed in the ") + callback);
+        add("unused");
+        IAudioInputFromFile* file = nullptr;
+        ASSERT_EQ(IAudioInputFromFile::create("file", file), RC_OK);
+        *hook = [this, &file] {
+            nodes.erase("b");
+            nodes.erase("unused");
+            if (file != nullptr)
+                std::exchange(file, nullptr)->destroy();
+        };
+        runX();
+        *hook = nullptr;
+        EXPECT_THAT(log.errors(), IsEmpty());
+        log.clear();
+
+        // "Y" is unprepared, as for any provider that goes, and the names are free for new modules.
+        EXPECT_EQ(manager().unPrepareScenarios(names("Y")), RC_OK);
+        add("b");
+        EXPECT_EQ(manager().activateScenario("Y"), RC_OK);
+        EXPECT_EQ(manager().deActivateScenario("Y"), RC_OK);
+        EXPECT_EQ(manager().prepareScenarios(names("Y")), RC_OK);
+        EXPECT_THAT(Journal::take(), testing::IsSupersetOf({"+c", "-c"}));
+    }
 }
 
 using Registry = GraphTest;

@@ -74,9 +74,21 @@ std::vector<sRoute> routes()
          pcm(22050, 441),
          22050,
          0},
+        {"reference channel prompt",
+         {module("ref", "AudioRefChannelModule", kTwoPaths)},
+         {{"mic", "ref:spk"}, {"ref:spk", "out"}},
+         pcm(22050, 441),
+         22050,
+         0},
         {"prompt sync",
          {module("sync", "PromptSyncedInputModule", kTwoPaths + R"(, "input_delay": 30)")},
          {{"mic", "sync:mic"}, {"sync:mic", "out"}},
+         pcm(16000, 160),
+         16000,
+         0},
+        {"prompt sync prompt",
+         {module("sync", "PromptSyncedInputModule", kTwoPaths + R"(, "input_delay": 30)")},
+         {{"mic", "sync:spk"}, {"sync:spk", "out"}},
          pcm(16000, 160),
          16000,
          0},
@@ -153,6 +165,7 @@ TEST_P(ClockWrap, EveryPackageIsReportedOnceInOrderAndInStep)
     }
     EXPECT_EQ(mic_.outstanding(), 0);
     EXPECT_THAT(log.errors(), testing::IsEmpty());
+    EXPECT_THAT(log.warnings(), testing::IsEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(, ClockWrap, testing::ValuesIn(routes()), [](auto const& route) {

@@ -22,11 +22,12 @@ protected:
     }
 
     /// An input in no scenario, whose wrapper therefore leaves the ring to the test.
-    std::unique_ptr<DefaultAudioInput> makeInput(int bufferCount = 3, char const* sideband = nullptr)
+    std::unique_ptr<DefaultAudioInput> makeInput(int bufferCount = 3, char const* sideband = nullptr,
+                                                 bool openForEachCapture = true)
     {
         result = RC_OK;
         return std::make_unique<DefaultAudioInput>("direct", "card", result, kRate, kFrames, 1, bufferCount, 0, -1,
-                                                   true, sideband, &manager(), nullptr);
+                                                   openForEachCapture, sideband, &manager(), nullptr);
     }
 
     TestConsumer consumer{"consumer"};
@@ -172,6 +173,24 @@ TEST_F(DeviceInput, AFullRingDropsTheNewestPackagesAndWarnsOncePerOverrun)
     ASSERT_EQ(input->startCapture(), RC_OK);
     EXPECT_THAT(next(), IsEmpty());
     EXPECT_TRUE(log.has(R"(DefaultAudioInput::AudioRingBuffer::read(): [dev="card"]: audio data ring buffer empty)"));
+}
+
+TEST_F(DeviceInput, ACaptureBeginsWithItsOwnPackagesAlsoWhenAFailedStopLeftTheDeviceRunning)
+{
+    auto const input = makeInput(3, nullptr, false);
+    ASSERT_EQ(input->open(), RC_OK);
+    ASSERT_EQ(input->startCapture(), RC_OK);
+    microphone.capture(package(0));
+    microphone.fail("Stop");
+    EXPECT_EQ(input->stopCapture(), RC_ERROR);
+    microphone.capture(package(1));
+
+    ASSERT_EQ(input->startCapture(), RC_OK);
+    microphone.capture(package(2));
+    Array<short> samples(kFrames);
+    long long timeStamp = 0;
+    ASSERT_EQ(input->read(samples, timeStamp), RC_OK);
+    EXPECT_EQ(toVector(samples), package(2));
 }
 
 TEST_F(DeviceInput, WithoutBuffersItRefusesEveryPackage)

@@ -46,11 +46,19 @@ TEST_F(FileOutput, InterleavesAndEachStreamReplacesTheLast)
         return eventually([&] { return folder.read("out.raw") == toBytes(samples); });
     };
 
+    // The wrapper ends the dump of a stream just before it tells the output that the stream is over.
+    auto const hasEnded = [&] {
+        std::vector<LogCapture::sData> const dumps = log.data();
+        return std::any_of(dumps.begin(), dumps.end(), [](LogCapture::sData const& dump) { return dump.end; });
+    };
+
     in.push({1, 2, 3, 10, 20, 30});
     in.push({4, 40});
     in.close();
     EXPECT_TRUE(holds({1, 10, 2, 20, 3, 30, 4, 40}));
 
+    // A chunk that came before the output saw the end would belong to the first stream.
+    ASSERT_TRUE(eventually(hasEnded));
     in.active = true;
     in.push({5, 50});
     in.close();
@@ -69,41 +77,62 @@ TEST_F(FileOutput, ReportsWhatItCannotWrite)
 
     EXPECT_EQ(lost.write(toArray(numbered(160))), RC_ERROR);
     EXPECT_EQ(lost.endOfData(), RC_OK);
-    EXPECT_EQ(full.write(toArray(numbered(160))), RC_OK) << "it is still buffered";
-    EXPECT_EQ(full.endOfData(), RC_ERROR);
+    EXPECT_EQ(full.write(toArray(numbered(160))), RC_ERROR) << "a chunk that a buffer could hold";
+    EXPECT_EQ(full.endOfData(), RC_OK);
     EXPECT_EQ(full.write(toArray(numbered(100'000))), RC_ERROR);
 }
 
-TEST_F(FileOutput, AFullDiskEndsTheStreamWithOneErrorAndLosesNothingElse)
+struct sFullDisk
 {
-    constexpr int kFrames = 4096; // more than the file's buffer, so that each chunk is written at once
-    WatchedProducer in("in", pcm(16000, kFrames));
-    ASSERT_TRUE(run({chain("write", {"in", "out"})}, {fileOutput(formatJson(16000, kFrames))}));
+    int frames; ///< of one chunk
+    int chunksThatFit;
+
+    friend std::ostream& operator<<(std::ostream& out, sFullDisk const& disk)
+    {
+        return out << disk.chunksThatFit << " chunks of " << disk.frames << " frames fit";
+    }
+};
+
+class FileOutputOnAFullDisk : public ManagerTest, public testing::WithParamInterface<sFullDisk>
+{};
+
+// A chunk counts as written only once all its bytes are in the file, whether it is larger than the file's buffer or
+// a small one that a buffer would take before the disk refuses it.
+INSTANTIATE_TEST_SUITE_P(ChunkSizes, FileOutputOnAFullDisk,
+                         testing::Values(sFullDisk{4096, 3}, sFullDisk{160, 3}, sFullDisk{160, 0}));
+
+TEST_P(FileOutputOnAFullDisk, EndsTheStreamWithOneErrorAndLosesNothingElse)
+{
+    constexpr int kChunks = 5;
+    int const frames = GetParam().frames;
+    int const fit = GetParam().chunksThatFit;
+    WatchedProducer in("in", pcm(16000, frames));
+    ASSERT_TRUE(run({chain("write", {"in", "out"})}, {fileOutput(formatJson(16000, frames))}));
+    int const seenEnds = in.foundInactive;
+    {
+        SmallDisk const disk(fit * frames * sizeof(short));
+        in.pushAll(numbered(kChunks * frames));
+        in.close();
+        EXPECT_TRUE(eventually([&] { return in.consumptions().size() == kChunks; }));
+    }
+    std::vector<IAudioSource::eConsumptionType> expected(kChunks, IAudioSource::CT_ABORTED);
+    std::fill_n(expected.begin(), fit, IAudioSource::CT_CONSUMED);
     auto const types = [&] {
         std::vector<IAudioSource::eConsumptionType> result;
         for (sConsumption const& consumption : in.consumptions())
             result.push_back(consumption.type);
         return result;
     };
-    int const seenEnds = in.foundInactive;
-    {
-        SmallDisk const disk(3 * kFrames * sizeof(short));
-        in.pushAll(numbered(5 * kFrames));
-        in.close();
-        EXPECT_TRUE(eventually([&] { return in.consumptions().size() == 5; }));
-    }
-    constexpr auto kConsumed = IAudioSource::CT_CONSUMED;
-    constexpr auto kAborted = IAudioSource::CT_ABORTED;
-    EXPECT_THAT(types(), ElementsAre(kConsumed, kConsumed, kConsumed, kAborted, kAborted));
+    EXPECT_EQ(types(), expected);
     EXPECT_THAT(log.errors(), ElementsAre("requestChunksAndWrite(): handing data to customer failed."));
 
     // The next stream begins once the output has seen this one end.
     EXPECT_TRUE(eventually([&] { return in.foundInactive > seenEnds; }));
     in.active = true;
-    in.push(numbered(kFrames, 5 * kFrames));
+    in.push(numbered(frames, kChunks * frames));
     in.close();
-    EXPECT_TRUE(eventually([&] { return in.consumptions().size() == 6; }));
-    EXPECT_TRUE(folder.read("out.raw") == toBytes(concat(numbered(3 * kFrames), numbered(kFrames, 5 * kFrames))));
+    EXPECT_TRUE(eventually([&] { return in.consumptions().size() == kChunks + 1; }));
+    EXPECT_TRUE(folder.read("out.raw") == toBytes(concat(numbered(fit * frames), numbered(frames, kChunks * frames))));
     EXPECT_EQ(in.outstanding(), 0);
 }
 

@@ -221,6 +221,34 @@ TEST_F(Connection, WhatTheModuleHoldsWhenToldOfTheDisconnectionIsAllThatItMustRe
     EXPECT_THAT(log.errors(), IsEmpty());
 }
 
+TEST_F(Connection, AfterEndFetchingNothingIsLentOrCountedAndAskingIsNoFault)
+{
+    ASSERT_EQ(connect(), RC_OK);
+    out->pace = TestConsumer::Manual;
+    in->queue(chunk);
+    in->queue(chunk);
+    ASSERT_TRUE(out->fetch());
+
+    EXPECT_TRUE(out->sink().endFetching()) << "one chunk is out";
+    IAudioChunk const* lent = nullptr;
+    EXPECT_EQ(out->sink().requestChunksAvailable(), 0);
+    EXPECT_EQ(out->sink().requestAudioChunk(lent), RC_ERROR);
+    EXPECT_EQ(lent, nullptr);
+    EXPECT_FALSE(out->fetch());
+    EXPECT_TRUE(out->giveBack());
+    EXPECT_FALSE(out->sink().endFetching());
+    EXPECT_EQ(in->outstanding(), 0);
+    EXPECT_THAT(log.errors(), IsEmpty());
+    EXPECT_THAT(log.warnings(), IsEmpty());
+
+    // Only for the rest of this connection.
+    ASSERT_EQ(disconnect(), RC_OK);
+    ASSERT_EQ(connect(), RC_OK);
+    in->queue(chunk);
+    EXPECT_TRUE(out->fetch());
+    EXPECT_TRUE(out->giveBack());
+}
+
 TEST_F(Connection, BothEndsDumpInterleavedSamplesAndMarkTheEnd)
 {
     connect();
