@@ -29,8 +29,11 @@ ResultCode DefaultAudioOutput::close()
         return trace.finish(RC_OK);
 
     // The chunks go back to their producer after this call, so the device cannot be left to play them out. One that
-    // was lost has been closed already.
-    bool const closedOnItsOwn = opensOnWrite_ && checkAdapter_(trace) && !palAdapter_->isAudioDeviceOpen();
+    // was lost has been closed already, or is being closed by its last report.
+    if (!checkAdapter_(trace))
+        return trace.finish(RC_OK);
+    waitWhileClosing_();
+    bool const closedOnItsOwn = opensOnWrite_ && !palAdapter_->isAudioDeviceOpen();
     if (!settings_.openCloseForEachStream)
         opensOnWrite_ = false;
     return trace.finish(closedOnItsOwn ? RC_OK : closeAudioDevice_());
