@@ -87,6 +87,7 @@ ResultCode SpeechSignalEnhancementModuleImpl::takeAnnouncement_()
         dumpUnrequestedOutput_("announceChunksAvailable");
         dropStagedInput_();
         processingState_ = PS_STARTED;
+        reportConsumptions_();
     }
     return requestChunksAndProcess_();
 }
@@ -150,12 +151,14 @@ ResultCode SpeechSignalEnhancementModuleImpl::requestStartGeneratingData(int sou
     dumpUnrequestedOutput_(__func__);
     if (processingState_ == PS_ADAPTING) {
         processingState_ = PS_ADAPTING_STARTED;
+        reportConsumptions_();
         return entry.finish(RC_OK);
     }
 
     if (processingState_ == PS_IDLE)
         processingState_ = PS_STARTED;
     dropStagedInput_();
+    reportConsumptions_();
     ResultCode const rc = unlocked(processorMutex_, [this] { return upstream_().requestStartGeneratingData(); });
 
     // The dump made room, and input that has been waiting for it will not be announced again.
@@ -219,7 +222,8 @@ void SpeechSignalEnhancementModuleImpl::dumpUnrequestedOutput_(char const* opera
         return;
 
     LOG_WARNING(logModule_, "%s(): The sink did not request %d announced chunks, they were dumped.", operation, count);
-    if (timeStampMapper_->removeGeneratedPackages(count) != RC_OK)
+    if (timeStampMapper_->removeGeneratedPackages(count, mappedTimeStamps_) != RC_OK ||
+        queueConsumptions_(IAudioSource::CT_ABORTED) != RC_OK)
         LOG_ERROR(logModule_, "%s(): failed to remove data for %d chunks from the time stamp mapper. resuming.",
                   operation, count);
 }

@@ -92,6 +92,7 @@ private:
     // Stream control
     bool isProducing_() const ZQ_REQUIRES(processorMutex_);
     ResultCode takeAnnouncement_() ZQ_REQUIRES(processorMutex_);
+    /// Queues the input of the dumped chunks as aborted. The caller reports it once its state lets the mutex go.
     void dumpUnrequestedOutput_(char const* operation) ZQ_REQUIRES(processorMutex_);
     void dropStagedInput_() ZQ_REQUIRES(processorMutex_);
     ResultCode dropStream_(char const* operation, char const* advice) ZQ_REQUIRES(processorMutex_);

@@ -275,6 +275,7 @@ SpeechSignalEnhancementModuleImpl::announceSuccessorsAudioChunkConsumption(int s
 
 ResultCode SpeechSignalEnhancementModuleImpl::returnPendingChunk_(char const* operation)
 {
+    AudioSinkImpl::ReturnUnderWay const returning(upstream_());
     if (IAudioChunk const* const chunk = std::exchange(pendingChunk_, nullptr))
         RETURN_IF_FAILED(logModule_,
                          unlocked(processorMutex_, [&] { return upstream_().announceReturnAudioChunk(chunk); }),

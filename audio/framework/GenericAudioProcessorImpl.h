@@ -88,9 +88,10 @@ protected:
     mutable common::Mutex processorMutex_;
     ShutdownSync shutdownSync_;
 
-private:
     /// The end across from the one that was called; null, with the reason logged, when there is none.
     AudioSinkImpl* sinkAcross_(char const* operation, int sourceIndex) const;
+
+private:
     AudioSourceImpl* sourceAcross_(char const* operation, int sinkIndex) const;
 };
 

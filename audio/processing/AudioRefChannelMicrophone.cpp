@@ -67,7 +67,7 @@ void AudioRefChannelModuleImpl::endMicrophone_(eMicrophone next)
 
 void AudioRefChannelModuleImpl::deinit_(eMicrophone next)
 {
-    CallCounter::Call const returning(returns_);
+    AudioSinkImpl::ReturnUnderWay const returning(sink_(kMicrophone));
     ScopedLock const chunksLock(microphoneMutex_);
     {
         ScopedLock const lock(processorMutex_);
@@ -116,8 +116,12 @@ ResultCode AudioRefChannelModuleImpl::holdAvailableChunks_()
 {
     while (isHolding_() && sink_(kMicrophone).requestChunksAvailable() > 0) {
         int const heldBefore = held_.size();
-        RETURN_IF_FAILED(logModule_, holdNextChunk_(),
-                         "announceChunksAvailable(): requestAudioChunk() failed with result=%s.");
+        ResultCode const rc = holdNextChunk_();
+
+        // A disconnection refuses every fetch from its start, and gives back what is held: the pass ends.
+        if (rc != RC_OK && !sink_(kMicrophone).requestIsLending())
+            return RC_OK;
+        RETURN_IF_FAILED(logModule_, rc, "announceChunksAvailable(): requestAudioChunk() failed with result=%s.");
         if (held_.size() == heldBefore)
             return LOG_FAILURE(logModule_,
                                "announceChunksAvailable(): requestAudioChunk() returned invalid audio chunk.");
@@ -158,8 +162,12 @@ ResultCode AudioRefChannelModuleImpl::fetchMicrophone_(IAudioChunk const*& chunk
     ScopedLock const chunksLock(microphoneMutex_);
     if (held_.isEmpty() && isMicrophoneConnected_())
         holdNextChunk_();
+
+    // The consumer may have counted just before a disconnection began to refuse fetches.
     if (held_.isEmpty())
-        return LOG_FAILURE(logModule_, "requestAudioChunk(%i) failed", kMicrophone);
+        return sink_(kMicrophone).requestIsLending()
+                   ? LOG_FAILURE(logModule_, "requestAudioChunk(%i) failed", kMicrophone)
+                   : RC_ERROR;
 
     // After a failure the microphone chunk is still held, for the next request.
     Array<short> const microphone = samplesOf(*held_.front());
@@ -186,7 +194,7 @@ ResultCode AudioRefChannelModuleImpl::fetchMicrophone_(IAudioChunk const*& chunk
 
 ResultCode AudioRefChannelModuleImpl::takeBack_(IAudioChunk const* chunk)
 {
-    CallCounter::Call const returning(returns_);
+    AudioSinkImpl::ReturnUnderWay const returning(sink_(kMicrophone));
     ScopedLock const chunksLock(microphoneMutex_);
     if (!chunks_.takeBack(chunk))
         return LOG_FAILURE(logModule_, "announceReturnedAudioChunk(%i) got a chunk that is not on tour", kMicrophone);
@@ -201,7 +209,7 @@ ResultCode AudioRefChannelModuleImpl::takeBack_(IAudioChunk const* chunk)
 
 void AudioRefChannelModuleImpl::returnChunksOnTour_()
 {
-    CallCounter::Call const returning(returns_);
+    AudioSinkImpl::ReturnUnderWay const returning(sink_(kMicrophone));
     ScopedLock const chunksLock(microphoneMutex_);
     for (int left = onTour_.size(); left > 0 && !onTour_.isEmpty(); --left) {
         IAudioChunk const* const chunk = onTour_.pop();

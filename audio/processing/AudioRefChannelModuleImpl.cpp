@@ -137,7 +137,6 @@ ResultCode AudioRefChannelModuleImpl::announceSourceDisconnected(int path)
     if (path == kMicrophone) {
         deinit_(eMicrophone::Unconnected);
         returnChunksOnTour_();
-        returns_.waitForOthers();
     } else if (path == kPrompt) {
         abortPrompt_(true);
     }

@@ -108,9 +108,6 @@ private:
     std::int64_t heldSamples_ ZQ_GUARDED_BY(microphoneMutex_) = 0;
     ReferenceChunks chunks_ ZQ_GUARDED_BY(microphoneMutex_);
 
-    /// The threads that have taken a chunk off a queue to return it. A disconnection waits for them.
-    CallCounter returns_;
-
     eMicrophone microphone_ ZQ_GUARDED_BY(processorMutex_) = eMicrophone::Unconnected;
     bool promptRunning_ ZQ_GUARDED_BY(processorMutex_) = false;
     PlayoutTracker playout_ ZQ_GUARDED_BY(processorMutex_);

@@ -72,11 +72,12 @@ ResultCode AudioTimingMeasureImpl::requestAudioChunk(int sourceIndex, IAudioChun
     return rc;
 }
 
+/// A chunk without a time stamp goes on all the same: held back, it would cost the consumer its audio and the
+/// producer the report that the consumer makes of it.
 ResultCode AudioTimingMeasureImpl::observe_(int path, IAudioChunk const& chunk)
 {
-    if (chunk.getTimestamp() < 0)
-        return RC_ERROR;
-    record_(path, &sPath::requests, chunk.getTimestamp());
+    if (chunk.getTimestamp() >= 0)
+        record_(path, &sPath::requests, chunk.getTimestamp());
     return RC_OK;
 }
 
@@ -84,9 +85,11 @@ ResultCode AudioTimingMeasureImpl::announceSuccessorsAudioChunkConsumption(int s
                                                                            IAudioSource::eConsumptionType type)
 {
     CallbackEntry const entry = enterSource_(__func__, sourceIndex, {RC_ERROR, eBadIndexText::OutOfRange});
-    if (!entry || timeStamp < 0)
+    if (!entry)
         return RC_ERROR;
-    {
+
+    // Many consumers report without a time stamp. Upstream must hear of it all the same, or it keeps its books open.
+    if (timeStamp >= 0) {
         ScopedLock const lock(processorMutex_);
         if (record_(sourceIndex, &sPath::consumptions, timeStamp))
             Vantrel_PAL_printf(".");

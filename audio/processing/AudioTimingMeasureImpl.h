@@ -7,7 +7,7 @@ namespace velora::audio {
 
 /// A diagnostic module for one or more paths. It records the intervals between the time stamps of the chunks that are
 /// pulled through it, and between the consumption times that come back, and writes them to its log file when it is
-/// destroyed. It refuses chunks and reports that have no time stamp.
+/// destroyed. Chunks and reports that have no time stamp pass through it unrecorded.
 class AudioTimingMeasureImpl final : public ObservingProcessor
 {
 public:

@@ -134,6 +134,7 @@ ResultCode AudioVolumeControlImpl::requestAudioChunk(int sourceIndex, IAudioChun
     if (!entry)
         return entry.result();
 
+    AudioSinkImpl::ReturnUnderWay const returning(sink_(sourceIndex));
     ScopedLock const lock(processorMutex_);
     IAudioChunk const* original = nullptr;
     if (sink_(sourceIndex).requestAudioChunk(original) != RC_OK || original == nullptr)
@@ -222,6 +223,7 @@ ResultCode AudioVolumeControlImpl::announceReturnedAudioChunk(int sourceIndex, I
     if (!entry)
         return entry.result();
 
+    AudioSinkImpl::ReturnUnderWay const returning(sink_(sourceIndex));
     ScopedLock const lock(processorMutex_);
     if (!shadowPool_)
         LOG_ERROR(logModule_,
@@ -267,6 +269,7 @@ ResultCode AudioVolumeControlImpl::cleanUp_(int index)
     }
 
     // Counted first: a fetch that comes while the mutex is released queues an original that must stay.
+    AudioSinkImpl::ReturnUnderWay const returning(sink_(index));
     ResultCode rc = resetShadowPool_(__func__);
     for (int left = incoming_.size(); left > 0 && !incoming_.isEmpty(); --left) {
         IAudioChunk const* const original = incoming_.pop();

@@ -36,15 +36,18 @@ ResultCode ObservingProcessor::requestAudioChunk(int sourceIndex, IAudioChunk co
 {
     // Fetched without our mutex, since one path may lie upstream of another. The source end keeps a path in order.
     chunk = nullptr;
-    if (ResultCode const rc = GenericAudioProcessorImpl::requestAudioChunk(sourceIndex, chunk);
-        rc != RC_OK || chunk == nullptr)
+    AudioSinkImpl* const sink = sinkAcross_(__func__, sourceIndex);
+    if (sink == nullptr)
+        return RC_ERROR;
+    AudioSinkImpl::ReturnUnderWay const returning(*sink);
+    if (ResultCode const rc = sink->requestAudioChunk(chunk); rc != RC_OK || chunk == nullptr)
         return rc;
 
     ScopedLock const lock(processorMutex_);
     ResultCode const rc = observe_(sourceIndex, *chunk);
     if (rc != RC_OK) {
         ScopedUnlock const unlock(processorMutex_);
-        sink_(sourceIndex).announceReturnAudioChunk(std::exchange(chunk, nullptr));
+        sink->announceReturnAudioChunk(std::exchange(chunk, nullptr));
     }
     return rc;
 }

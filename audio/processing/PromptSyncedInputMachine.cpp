@@ -221,6 +221,7 @@ std::optional<long long> PromptSyncedInputModuleImpl::dropChunk_()
 {
     ScopedUnlock const unlock(processorMutex_);
     AudioSinkImpl& microphone = sink_(kMicrophone);
+    AudioSinkImpl::ReturnUnderWay const returning(microphone);
     IAudioChunk const* chunk = nullptr;
     if (microphone.requestAudioChunk(chunk) != RC_OK || chunk == nullptr)
         return std::nullopt;

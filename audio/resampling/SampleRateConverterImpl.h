@@ -107,7 +107,8 @@ private:
     void activate_() ZQ_REQUIRES(processorMutex_);
     void waitForAbort_() ZQ_REQUIRES(processorMutex_);
     ResultCode abort_() ZQ_REQUIRES(processorMutex_);
-    void dumpUnrequested_() ZQ_REQUIRES(processorMutex_);
+    /// True when it has dumped chunks. It leaves their input in `completedInput_`, for the caller to report as aborted.
+    bool dumpUnrequested_() ZQ_REQUIRES(processorMutex_);
     ResultCode takeBack_(IAudioChunk const* chunk) ZQ_REQUIRES(processorMutex_);
     ResultCode resetCore_(char const* operation) ZQ_REQUIRES(processorMutex_);
 

@@ -82,6 +82,7 @@ ResultCode SampleRateConverterImpl::convert_(sPassOutcome& outcome)
 
 ResultCode SampleRateConverterImpl::fetchChunk_()
 {
+    AudioSinkImpl::ReturnUnderWay const returning(sink_(0));
     IAudioChunk const* chunk = nullptr;
     ResultCode const fetched = sink_(0).requestAudioChunk(chunk);
 

@@ -122,27 +122,30 @@ ResultCode SampleRateConverterImpl::requestStartGeneratingData(int sourceIndex)
     if (entry) {
         ScopedLock const lock(processorMutex_);
         waitForAbort_();
-        dumpUnrequested_();
+        bool const dumped = dumpUnrequested_();
         activate_();
+        if (dumped)
+            reportUpstream_(__func__, IAudioSource::CT_ABORTED);
     }
     RETURN_IF_FAILED(logModule_, entry.finish(sink_(0).requestStartGeneratingData()),
                      "requestStartGeneratingData(): requestStartGeneratingData() failed with result=%s.");
     return RC_OK;
 }
 
-void SampleRateConverterImpl::dumpUnrequested_()
+bool SampleRateConverterImpl::dumpUnrequested_()
 {
     int dumped = 0;
     LOG_IF_FAILED(logModule_, outputChunkBuffer_->cleanUpBuffer(AudioChunkImpl::CHUNK_FILLED, dumped),
                   "requestStartGeneratingData(): ChunkBufferQueue::cleanUpBuffer() failed with result=%s.");
     if (dumped == 0)
-        return;
+        return false;
     LOG_WARNING(
         logModule_,
         "requestStartGeneratingData(): the sink hasn't requested %d announced audio chunks, they were dumped now.",
         dumped);
-    LOG_IF_FAILED(logModule_, timestampMapper_->removeGeneratedPackages(dumped),
+    LOG_IF_FAILED(logModule_, timestampMapper_->removeGeneratedPackages(dumped, completedInput_),
                   "requestStartGeneratingData(): TimeStampMapper::removeGeneratedPackages() failed with result=%s.");
+    return true;
 }
 
 int SampleRateConverterImpl::requestChunksAvailable(int sourceIndex)

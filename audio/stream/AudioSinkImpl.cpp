@@ -84,6 +84,9 @@ ResultCode AudioSinkImpl::disconnectAudioSource()
             lending_ = eLending::Refused;
     }
     bool const moduleAgreed = callback_->announceSourceDisconnected(index_) == RC_OK;
+
+    // The module has given back what it holds; what another thread of it was giving back goes through first.
+    returns_.waitForOthers();
     IAudioSource* const source = forgetSource_();
     bool const sourceAgreed = source == nullptr || source->audioSinkDisconnected() == RC_OK;
 
@@ -226,6 +229,8 @@ ResultCode AudioSinkImpl::announceSuccessorsAudioChunkConsumption(long long time
 
 bool AudioSinkImpl::endFetching()
 {
+    // A chunk that is on its way back is not out.
+    returns_.waitForOthers();
     ScopedLock const lock(mutex_);
     lending_ = eLending::Ended;
     return fetched_ != returned_;

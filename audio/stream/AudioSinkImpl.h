@@ -42,11 +42,24 @@ public:
     bool requestIsLending() const { return connectedSource_.isSet() && lending_ == eLending::Open; }
 
     /// For the rest of this connection no chunk is counted or lent, and asking for one is no error. True when some
-    /// that were fetched are still out.
+    /// that were fetched are still out once the returns under way are through, so the caller must hold no lock.
     bool endFetching();
 
     /// Returns once no other thread is in this end, or through it in a module.
     void waitForCalls() const { connectedSource_.waitForUsers(); }
+
+    /// Held by a module that returns a chunk with its own mutex released: from before the chunk leaves the module's
+    /// keeping under that mutex, or from before the fetch for a chunk that is never kept, until the return is made. A
+    /// disconnection lets go of the source only once every such return is through, so none meets an end that has let
+    /// go, and the producer loses no chunk.
+    class ReturnUnderWay
+    {
+    public:
+        explicit ReturnUnderWay(AudioSinkImpl const& sink) : call_(sink.returns_) {}
+
+    private:
+        CallCounter::Call const call_;
+    };
 
 private:
     using Source = PartnerLink<IAudioSource>::Use;
@@ -63,6 +76,7 @@ private:
 
     IAudioSinkCallback* const callback_;
     PartnerLink<IAudioSource> connectedSource_;
+    mutable CallCounter returns_;
     /// A disconnection refuses every fetch from its start, so that what the module holds when it hears of it is all
     /// that it must return; `endFetching` also stops the count.
     enum class eLending

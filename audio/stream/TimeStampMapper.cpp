@@ -149,7 +149,8 @@ ResultCode TimeStampMapper::writeOffGeneratedData(int usedInputFrames, Array<lon
     if (makeRoom_(__func__, timeStamps, consumptionPathInputPackages_.count()) != RC_OK)
         return RC_ERROR;
 
-    // Upstream hears of its input in order, so a package that the consumer still has goes first.
+    // Upstream hears of its input in order, so a package that the consumer still has goes first, and nothing is
+    // reported earlier than the last consumption.
     bool const waits = !consumptionPathUsedInputFrames_.isEmpty();
     long long timeStamp = kNoTimeStamp;
     if (recordGenerated_(__func__, usedInputFrames, timeStamp) != RC_OK)
@@ -158,7 +159,8 @@ ResultCode TimeStampMapper::writeOffGeneratedData(int usedInputFrames, Array<lon
         waiting->writtenOff = true;
         return RC_OK;
     }
-    return consumeOldest_(__func__, timeStamp, timeStamps);
+    return consumeOldest_(__func__, lastConsumptionTimeStamp_ != kNoTimeStamp ? lastConsumptionTimeStamp_ : timeStamp,
+                          timeStamps);
 }
 
 ResultCode TimeStampMapper::recordGenerated_(char const* operation, int usedInputFrames, long long& timeStamp)
@@ -195,26 +197,26 @@ ResultCode TimeStampMapper::getConsumptionTimeStamps(long long consumptionTimeSt
         return MAPPER_FAILURE("getConsumptionTimeStamps", NOTHING_STORED);
     if (makeRoom_(__func__, timeStamps, consumptionPathInputPackages_.count()) != RC_OK)
         return RC_ERROR;
+    lastConsumptionTimeStamp_ = consumptionTimeStamp;
     return consumeOldest_(__func__, consumptionTimeStamp, timeStamps);
 }
 
-ResultCode TimeStampMapper::consumeOldest_(char const* operation, long long consumptionTimeStamp,
-                                           Array<long long>& timeStamps)
+ResultCode TimeStampMapper::consumeOldest_(char const* operation, long long consumedAt, Array<long long>& timeStamps)
 {
-    lastConsumptionTimeStamp_ = consumptionTimeStamp;
     do {
         sConsumptionPath const consumed = popOldest(consumptionPathUsedInputFrames_);
-        if (int const missing = consumeOldestFrames_(consumed, timeStamps); missing > 0)
+        if (int const missing = consumeOldestFrames_(consumed, consumedAt, timeStamps); missing > 0)
             return MAPPER_FAILURE("%s", FRAMES_MISSING, operation, missing);
         if (consumed.endOfStream)
-            reportFlaggedInput_(timeStamps);
+            reportFlaggedInput_(consumedAt, timeStamps);
     } while (!consumptionPathUsedInputFrames_.isEmpty() && consumptionPathUsedInputFrames_[0].writtenOff);
     return RC_OK;
 }
 
-ResultCode TimeStampMapper::removeGeneratedPackages(int packageCount)
+ResultCode TimeStampMapper::removeGeneratedPackages(int packageCount, Array<long long>& timeStamps)
 {
     ScopedLock const lock(mutex_);
+    timeStamps.clear();
     if (checkConfigured_(__func__) != RC_OK)
         return RC_ERROR;
     if (packageCount < 0)
@@ -229,16 +231,17 @@ ResultCode TimeStampMapper::removeGeneratedPackages(int packageCount)
         return MAPPER_FAILURE("removeGeneratedPackages",
                               "there is not enough stored for the removal of %d packages. Check interface handling.",
                               packageCount);
+    if (makeRoom_(__func__, timeStamps, consumptionPathInputPackages_.count()) != RC_OK)
+        return RC_ERROR;
 
-    // Written-off packages were to be consumed along with the package before them, and so go with it.
-    int missing = 0;
-    for (int package = 0; package < packageCount; ++package) {
-        int frames = 0;
-        for (auto const* last = newest(generated); last != nullptr && last->writtenOff; last = newest(generated))
-            frames += generated.popLast().frames;
-        missing = dropNewestFrames_(frames + generated.popLast().frames);
+    // Newer input may already be in use for packages to come, so the dumped packages keep their frames and are
+    // written off. With none before them, they are reported as an abort would report them.
+    for (int index = generated.count() - 1, left = packageCount; left > 0; --index) {
+        sConsumptionPath* const package = generated.writableAt(index);
+        left -= package->writtenOff ? 0 : 1;
+        package->writtenOff = true;
     }
-    return missing > 0 ? MAPPER_FAILURE("removeGeneratedPackages", FRAMES_MISSING, missing) : RC_OK;
+    return generated[0].writtenOff ? consumeOldest_(__func__, lastConsumptionTimeStamp_, timeStamps) : RC_OK;
 }
 
 ResultCode TimeStampMapper::signalEndOfStream(Array<long long>& timeStamps)
@@ -263,7 +266,7 @@ ResultCode TimeStampMapper::signalEndOfStream(Array<long long>& timeStamps)
         return flagged;
 
     // From here on, what counts is that every package is reported, even if its frames did not add up.
-    reportFlaggedInput_(timeStamps);
+    reportFlaggedInput_(lastConsumptionTimeStamp_, timeStamps);
     lastConsumptionTimeStamp_ = kNoTimeStamp;
     if (!consumptionPathInputPackages_.isEmpty())
         return MAPPER_FAILURE("signalEndOfStream",
@@ -314,7 +317,8 @@ void TimeStampMapper::clear_()
     lastConsumptionTimeStamp_ = kNoTimeStamp;
 }
 
-int TimeStampMapper::consumeOldestFrames_(sConsumptionPath const& generated, Array<long long>& timeStamps)
+int TimeStampMapper::consumeOldestFrames_(sConsumptionPath const& generated, long long consumedAt,
+                                          Array<long long>& timeStamps)
 {
     Array<sConsumptionPath>& packages = consumptionPathInputPackages_;
     int frames = generated.frames;
@@ -322,24 +326,12 @@ int TimeStampMapper::consumeOldestFrames_(sConsumptionPath const& generated, Arr
         // What is left of the generated package was consumed after the end of this input package. Frames that nobody
         // heard took no time.
         frames -= popOldest(packages).frames;
-        timeStamps.append(estimatePast(lastConsumptionTimeStamp_, generated.writtenOff ? 0 : frames, inputSampleRate_));
+        timeStamps.append(estimatePast(consumedAt, generated.writtenOff ? 0 : frames, inputSampleRate_));
     }
     auto* const first = oldest(packages);
     if (first == nullptr)
         return frames;
     first->frames -= frames;
-    return 0;
-}
-
-int TimeStampMapper::dropNewestFrames_(int frames)
-{
-    Array<sConsumptionPath>& packages = consumptionPathInputPackages_;
-    for (auto const* last = newest(packages); last != nullptr && last->frames <= frames; last = newest(packages))
-        frames -= packages.popLast().frames;
-    auto* const last = newest(packages);
-    if (last == nullptr)
-        return frames;
-    last->frames -= frames;
     return 0;
 }
 
@@ -360,11 +352,11 @@ ResultCode TimeStampMapper::flagUnusedInput_()
     return result;
 }
 
-void TimeStampMapper::reportFlaggedInput_(Array<long long>& timeStamps)
+void TimeStampMapper::reportFlaggedInput_(long long base, Array<long long>& timeStamps)
 {
     Array<sConsumptionPath>& packages = consumptionPathInputPackages_;
     while (!packages.isEmpty() && packages[0].endOfStream)
-        timeStamps.append(estimateFuture(lastConsumptionTimeStamp_, popOldest(packages).frames, inputSampleRate_));
+        timeStamps.append(estimateFuture(base, popOldest(packages).frames, inputSampleRate_));
 }
 
 } // namespace velora::audio

@@ -37,15 +37,18 @@ public:
     ResultCode getTimeStampForDataWithoutInput(long long& timeStamp);
 
     /// Records a package that was generated from the oldest unused input frames, but that no consumer will see. Its
-    /// input is reported in order all the same: at its own time when no package before it waits for its consumption,
-    /// otherwise along with the package before it. `timeStamps` gets what is reported at once.
+    /// input is reported in order all the same: along with the package before it when that waits for its consumption,
+    /// otherwise at once, at the time of the last consumption or, before any, at its own. `timeStamps` gets what is
+    /// reported at once.
     ResultCode writeOffGeneratedData(int usedInputFrames, Array<long long>& timeStamps);
 
     /// The oldest generated package has been consumed: yields a time for each input package that it completes.
     ResultCode getConsumptionTimeStamps(long long consumptionTimeStamp, Array<long long>& timeStamps);
 
-    /// Forgets the newest generated packages, which nobody will consume, and as many frames of the newest input.
-    ResultCode removeGeneratedPackages(int packageCount);
+    /// Writes off the newest generated packages that a consumer was to see, which nobody will consume now. Their input
+    /// is reported along with the package before them, or at once, at the time of the last consumption, when none
+    /// waits; `timeStamps` gets what is reported at once, which is no consumption but an abort.
+    ResultCode removeGeneratedPackages(int packageCount, Array<long long>& timeStamps);
 
     /// The unused input will never be used. Its packages are reported along with the last generated package, or
     /// here and now if all have been consumed.
@@ -77,16 +80,16 @@ private:
     ResultCode recordGenerated_(char const* operation, int usedInputFrames, long long& timeStamp) ZQ_REQUIRES(mutex_);
     void clear_() ZQ_REQUIRES(mutex_);
 
-    /// The oldest generated package is consumed, and with it the written-off packages that follow it.
-    ResultCode consumeOldest_(char const* operation, long long consumptionTimeStamp, Array<long long>& timeStamps)
+    /// The oldest generated package is consumed at `consumedAt`, and with it the written-off packages that follow it.
+    ResultCode consumeOldest_(char const* operation, long long consumedAt, Array<long long>& timeStamps)
         ZQ_REQUIRES(mutex_);
 
-    /// Both take frames off `consumptionPathInputPackages_` and return how many of them it did not hold.
-    int consumeOldestFrames_(sConsumptionPath const& generated, Array<long long>& timeStamps) ZQ_REQUIRES(mutex_);
-    int dropNewestFrames_(int frames) ZQ_REQUIRES(mutex_);
+    /// Takes frames off `consumptionPathInputPackages_` and returns how many of them it did not hold.
+    int consumeOldestFrames_(sConsumptionPath const& generated, long long consumedAt, Array<long long>& timeStamps)
+        ZQ_REQUIRES(mutex_);
 
     ResultCode flagUnusedInput_() ZQ_REQUIRES(mutex_);
-    void reportFlaggedInput_(Array<long long>& timeStamps) ZQ_REQUIRES(mutex_);
+    void reportFlaggedInput_(long long base, Array<long long>& timeStamps) ZQ_REQUIRES(mutex_);
 
     common::logging::LogModule const logModule_;
     common::Mutex mutex_;

@@ -1,6 +1,7 @@
 // The module's states and failures, against a scripted engine with frames of 160 samples, 10 ms.
 #include "audio/enhancement/SpeechSignalEnhancementModuleImpl.h"
 #include "tests/audio/enhancement/ScriptedEngine.h"
+#include "tests/support/LockProbe.h"
 #include "tests/support/ManagerFixture.h"
 #include "tests/support/TestConsumer.h"
 #include "tests/support/TestProducer.h"
@@ -49,6 +50,14 @@ public:
     Listener() : TestConsumer("out") {}
     ~Listener() override { leaveScenarios(); }
 
+    ResultCode announceChunksAvailable(int sinkIndex) override
+    {
+        ResultCode const rc = TestConsumer::announceChunksAvailable(sinkIndex);
+        if (onNextChunks)
+            std::exchange(onNextChunks, nullptr)();
+        return rc;
+    }
+
     ResultCode announceSourceClosed(int sinkIndex) override
     {
         ResultCode const rc = TestConsumer::announceSourceClosed(sinkIndex);
@@ -57,6 +66,7 @@ public:
         return rc;
     }
 
+    std::function<void()> onNextChunks;
     std::function<void()> onNextClose;
 };
 
@@ -244,6 +254,49 @@ TEST_F(Enhancement, ASecondStartDumpsTheOutputAndLetsWaitingInputGoOn)
     EXPECT_EQ(out.samples(), numbered(160, 320));
 }
 
+TEST_F(Enhancement, DumpedOutputReportsItsInputAsAbortedInTurn)
+{
+    start(8, TestConsumer::Manual);
+    struct sCase
+    {
+        int length;
+        bool midStream;
+        int aborted;
+    };
+    std::size_t reported = 0;
+    long long begin = 1000;
+    for (auto const& [length, midStream, aborted] : {sCase{160, false, 3}, sCase{100, false, 5}, sCase{100, true, 5}}) {
+        SCOPED_TRACE(testing::Message() << length
+                                        << (midStream ? " restarted in mid-stream" : " restarted after the end"));
+        auto const stream = [&, length = length] {
+            for (int sent = length; sent <= 800; sent += length)
+                mic->push(numbered(length), begin + sent / 16);
+            begin += 100;
+        };
+        out.start();
+        stream();
+        if (!midStream)
+            mic->close();
+        for (int taken = 0; taken < 2; ++taken)
+            EXPECT_TRUE(out.fetch() && out.giveBack());
+        out.start();
+        stream();
+        mic->close();
+        out.drain();
+
+        std::vector<sConsumption> reports = mic->consumptions();
+        reports.erase(reports.begin(), reports.begin() + std::exchange(reported, reports.size()));
+        EXPECT_EQ(reports.size(), 2 * 800U / length);
+        EXPECT_TRUE(std::is_sorted(reports.begin(), reports.end(),
+                                   [](auto const& a, auto const& b) { return a.timeStamp < b.timeStamp; }));
+        EXPECT_EQ(
+            std::count_if(reports.begin(), reports.end(), [](auto const& report) { return report.type == kAborted; }),
+            aborted);
+    }
+    EXPECT_EQ(mic->outstanding(), 0);
+    EXPECT_THAT(log.errors(), IsEmpty());
+}
+
 TEST_F(Enhancement, FailedFramesCostNeitherChunksNorTheTimeStamps)
 {
     engine.failingFrames = {1, 2, 3};
@@ -259,7 +312,7 @@ TEST_F(Enhancement, FailedFramesCostNeitherChunksNorTheTimeStamps)
 
 TEST_F(Enhancement, AFailedFrameIsReportedInTurnToAConsumerThatHoldsItsChunks)
 {
-    engine.failingFrames = {2};
+    engine.failingFrames = {2, 4};
     start(4, TestConsumer::Holding);
     for (long long const stamp : {1010, 1020, 1030, 1040})
         mic->push(numbered(160), stamp);
@@ -267,7 +320,9 @@ TEST_F(Enhancement, AFailedFrameIsReportedInTurnToAConsumerThatHoldsItsChunks)
 
     for (long long const playedAt : {2000, 2010, 2020})
         out.giveBack(playedAt);
-    EXPECT_EQ(mic->consumptions(), (std::vector<sConsumption>{{2000}, {2010}, {2010}, {2020}}));
+    mic->push(numbered(160), 1050);
+    EXPECT_EQ(mic->consumptions(), (std::vector<sConsumption>{{2000}, {2010}, {2010}, {2020}, {2020}}))
+        << "with nothing before it, a failed frame is reported at the time of the last consumption";
     EXPECT_EQ(mic->outstanding(), 0);
 }
 
@@ -386,6 +441,20 @@ TEST_F(Enhancement, DisconnectingReturnsTheParkedChunkAndResetsTheEngine)
     mic->push(numbered(160, 7000), 2000);
     out.drain();
     EXPECT_EQ(out.samples(), numbered(160, 7000));
+    EXPECT_THAT(log.errors(), IsEmpty());
+}
+
+TEST_F(Enhancement, AChunkOnItsWayBackWhenTheInputDisconnectsReachesTheProducer)
+{
+    start(2);
+    LockProbe probe;
+
+    // The chunk is used up, and the output announced: the next release of the mutex is for the return.
+    out.onNextChunks = [&] { probe.armHere([this] { EXPECT_EQ(manager().deActivateScenario("all"), RC_OK); }); };
+    mic->push(numbered(160), 1010);
+    ASSERT_TRUE(probe.join());
+
+    EXPECT_EQ(mic->outstanding(), 0);
     EXPECT_THAT(log.errors(), IsEmpty());
 }
 

@@ -3,6 +3,7 @@
 #include "audio/resampling/SampleRateConverterImpl.h"
 #include "tests/speechsrc/Converter.h"
 #include "tests/support/HeapProbe.h"
+#include "tests/support/LockProbe.h"
 #include "tests/support/ManagerFixture.h"
 #include "tests/support/TestConsumer.h"
 #include "tests/support/TestProducer.h"
@@ -78,6 +79,24 @@ private:
             std::exchange(action, nullptr)();
         return RC_OK;
     }
+};
+
+/// Runs an action, once, as it hands out the next chunk.
+class HandingProducer final : public TestProducer
+{
+public:
+    using TestProducer::TestProducer;
+    ~HandingProducer() override { leaveScenarios(); }
+
+    ResultCode requestAudioChunk(int sourceIndex, IAudioChunk const*& chunk) override
+    {
+        ResultCode const rc = TestProducer::requestAudioChunk(sourceIndex, chunk);
+        if (onNextHandOut)
+            std::exchange(onNextHandOut, nullptr)();
+        return rc;
+    }
+
+    std::function<void()> onNextHandOut;
 };
 
 class SampleRateConverter : public ManagerTest
@@ -221,14 +240,36 @@ TEST_F(SampleRateConverter, AStreamThatBeginsWhileTheLastOneEndsIsNotForgotten)
     EXPECT_THAT(in->consumptions(), reports(11, IAudioSource::CT_CONSUMED));
 }
 
-TEST_F(SampleRateConverter, AStartDumpsWhatWasNeverRequested)
+TEST_F(SampleRateConverter, AStartDumpsWhatWasNeverRequestedAndReportsItsInputAsAborted)
 {
     connect();
     out.pace = TestConsumer::Manual;
-    in->pushAll(slice(signal, 0, 1280), kStart);
-    out.start();
-    EXPECT_FALSE(out.fetch());
-    EXPECT_TRUE(log.has("the sink hasn't requested 3 announced audio chunks"));
+    std::size_t reported = 0;
+    for (bool const midStream : {false, true}) {
+        SCOPED_TRACE(midStream ? "restarted in mid-stream" : "restarted after the end");
+        long long const begin = kStart + (midStream ? 1000 : 0);
+        out.start();
+        in->pushAll(slice(signal, 0, 1600), begin);
+        if (!midStream)
+            in->close();
+        for (int taken = 0; taken < 2; ++taken)
+            EXPECT_TRUE(out.fetch() && out.giveBack());
+        out.start();
+        EXPECT_FALSE(out.fetch());
+
+        in->pushAll(slice(signal, 0, 1600), begin + 100);
+        in->close();
+        out.drain();
+        std::vector<sConsumption> stream = in->consumptions();
+        stream.erase(stream.begin(), stream.begin() + std::exchange(reported, stream.size()));
+        ASSERT_THAT(stream, SizeIs(10));
+        EXPECT_TRUE(std::is_sorted(stream.begin(), stream.end(),
+                                   [](auto const& a, auto const& b) { return a.timeStamp < b.timeStamp; }));
+        EXPECT_EQ(std::count_if(stream.begin(), stream.end(),
+                                [](auto const& report) { return report.type == IAudioSource::CT_ABORTED; }),
+                  midStream ? 2 : 4);
+    }
+    EXPECT_EQ(log.count("announced audio chunks, they were dumped now."), 2);
     EXPECT_THAT(log.errors(), IsEmpty());
 }
 
@@ -301,6 +342,22 @@ TEST_F(SampleRateConverter, KeepsItsInputForTheNextConsumerButNotForTheNextProdu
     expectConverted(out.samples(), signal, halving);
     EXPECT_NEAR(out.timeStamps().front(), 2 * kStart + 14, 1);
     EXPECT_THAT(in->consumptions(), SizeIs(65));
+    EXPECT_THAT(log.errors(), IsEmpty());
+}
+
+TEST_F(SampleRateConverter, AChunkOnItsWayBackWhenTheInputDisconnectsReachesTheProducer)
+{
+    HandingProducer mic("mic", pcm(16000, 320));
+    ASSERT_TRUE(run({chain("convert", {"mic", "src", "out"})}, {converterJson("src", pcm(8000, 160), kRecognition)}));
+    ASSERT_EQ(out.start(), RC_OK);
+    LockProbe probe;
+
+    // The pass holds the chunk only until it has read it: the next release of the mutex is for the return.
+    mic.onNextHandOut = [&] { probe.armHere([this] { EXPECT_EQ(manager().deActivateScenario("convert"), RC_OK); }); };
+    mic.push(slice(signal, 0, 320), kStart);
+    ASSERT_TRUE(probe.join());
+
+    EXPECT_EQ(mic.outstanding(), 0);
     EXPECT_THAT(log.errors(), IsEmpty());
 }
 

@@ -47,6 +47,12 @@ protected:
         return toVector(stamps_);
     }
 
+    Stamps dump(int packages, ResultCode expected = RC_OK)
+    {
+        EXPECT_EQ(mapper_.removeGeneratedPackages(packages, stamps_), expected);
+        return toVector(stamps_);
+    }
+
     Stamps abortStream()
     {
         EXPECT_EQ(mapper_.signalAbort(stamps_), RC_OK);
@@ -107,6 +113,8 @@ TEST_F(TimeStampMapping, EveryReadingOfTheClockIsATimeAndEstimatesWrapWithIt)
 
 TEST_F(TimeStampMapping, AWrittenOffPackageIsReportedAfterThePackagesBeforeIt)
 {
+    input(160, 1000);
+    EXPECT_THAT(writeOff(160), ElementsAre(1000)) << "before any consumption, at its own time";
     for (long long const stamp : {1010, 1020, 1030, 1040, 1050})
         input(160, stamp);
     EXPECT_EQ(generate(240), 1015);
@@ -115,15 +123,7 @@ TEST_F(TimeStampMapping, AWrittenOffPackageIsReportedAfterThePackagesBeforeIt)
     EXPECT_EQ(generate(160), 1040);
     EXPECT_THAT(consume(2000), ElementsAre(1995, 2000, 2000)) << "frames that nobody heard take no time";
     EXPECT_THAT(consume(2010), ElementsAre(2010));
-    EXPECT_THAT(writeOff(160), ElementsAre(1050)) << "with nothing before it, at its own time";
-
-    // A package that is dumped takes the written-off packages after it along.
-    input(160, 1060);
-    input(160, 1070);
-    generate(160);
-    writeOff(160);
-    EXPECT_EQ(mapper_.removeGeneratedPackages(2), RC_ERROR);
-    EXPECT_EQ(mapper_.removeGeneratedPackages(1), RC_OK);
+    EXPECT_THAT(writeOff(160), ElementsAre(2010)) << "with nothing before it, at the last consumption's time";
     EXPECT_THAT(abortStream(), IsEmpty());
 }
 
@@ -183,18 +183,30 @@ TEST_F(TimeStampMapping, AnAbortReportsEveryOutstandingPackageAndAResetNone)
     EXPECT_THAT(abortStream(), ElementsAre(kNoTimeStamp));
 }
 
-TEST_F(TimeStampMapping, RemovedPackagesTakeTheirInputWithThem)
+TEST_F(TimeStampMapping, RemovedPackagesAreWrittenOffAndTheirInputIsReportedInTurn)
 {
     for (long long const stamp : {1000, 1010, 1020})
         input(160, stamp);
-    for (int const frames : {240, 200, 40})
+    for (int const frames : {240, 200})
         generate(frames);
-    EXPECT_EQ(mapper_.removeGeneratedPackages(0), RC_OK);
-    EXPECT_EQ(mapper_.removeGeneratedPackages(4), RC_ERROR);
-    EXPECT_TRUE(log_.has("not enough stored for the removal of 4 packages."));
+    writeOff(40);
+    EXPECT_THAT(dump(0), IsEmpty());
+    EXPECT_THAT(dump(3, RC_ERROR), IsEmpty()) << "a package written off already is no more to be dumped";
+    EXPECT_TRUE(log_.has("not enough stored for the removal of 3 packages."));
 
-    EXPECT_EQ(mapper_.removeGeneratedPackages(2), RC_OK);
-    EXPECT_THAT(consume(2000), ElementsAre(1995, 2000));
+    EXPECT_THAT(dump(1), IsEmpty()) << "the package before it waits";
+    EXPECT_THAT(consume(2000), ElementsAre(1995, 2000, 2000));
+
+    // With none before them they are reported at once, and the end of the stream goes with the last of them.
+    input(160, 1030);
+    input(240, 1045);
+    generate(160);
+    generate(160);
+    EXPECT_THAT(endStream(), IsEmpty());
+    EXPECT_THAT(dump(2), ElementsAre(2000, 2005));
+    input(160, 3000);
+    EXPECT_EQ(generate(160), 3000);
+    EXPECT_THAT(consume(4000), ElementsAre(4000));
     EXPECT_THAT(abortStream(), IsEmpty());
 }
 
@@ -210,7 +222,7 @@ TEST_F(TimeStampMapping, RejectedCallsChangeNothing)
     generate(0, RC_ERROR);
     EXPECT_EQ(mapper_.writeOffGeneratedData(0, stamps_), RC_ERROR);
     EXPECT_EQ(generate(160), 1000);
-    EXPECT_EQ(mapper_.removeGeneratedPackages(-1), RC_ERROR);
+    dump(-1, RC_ERROR);
     EXPECT_EQ(log_.count("has to be grater than 0"), 5);
 
     EXPECT_THAT(consume(2000), ElementsAre(2000));
@@ -223,7 +235,7 @@ TEST_F(TimeStampMapping, OnlyAnAbortWorksBeforeConfiguration)
     long long stamp = 0;
     for (ResultCode const result :
          {fresh.reset(), fresh.setInputTimestamp(1, 1), fresh.getTimeStampForGeneratedData(1, stamp),
-          fresh.getConsumptionTimeStamps(1, stamps_), fresh.removeGeneratedPackages(0),
+          fresh.getConsumptionTimeStamps(1, stamps_), fresh.removeGeneratedPackages(0, stamps_),
           fresh.signalEndOfStream(stamps_)})
         EXPECT_EQ(result, RC_ERROR);
     EXPECT_EQ(fresh.signalAbort(stamps_), RC_OK);
@@ -241,13 +253,14 @@ TEST_F(TimeStampMapping, FramesThatDoNotAddUpAreReported)
 
     input(160, 1010);
     generate(190, RC_ERROR);
-    EXPECT_EQ(mapper_.removeGeneratedPackages(1), RC_ERROR);
+    dump(1, RC_ERROR);
     EXPECT_TRUE(log_.has("to consider all frames. Still pending 30, expected 0."));
 
     input(160, 1020);
+    generate(200, RC_ERROR);
     input(40, 1023);
-    generate(100);
-    mapper_.removeGeneratedPackages(1);
+    consume(3000);
+    input(160, 1033);
     endStream(RC_ERROR);
     EXPECT_TRUE(log_.has("to consider all input packages. Still pending 1, expected 0."));
 }
@@ -260,7 +273,7 @@ TEST_F(TimeStampMapping, AllocatesNothingOnceWarm)
             generate(160);
             generate(280);
         }
-        mapper_.removeGeneratedPackages(1);
+        mapper_.removeGeneratedPackages(1, stamps_);
         for (int count = 0; count < 150; ++count)
             consume(2000 + count);
         mapper_.signalEndOfStream(stamps_);

@@ -36,19 +36,37 @@ TEST_F(TimingMeasure, WritesTheIntervalsOfEveryPathWhenItIsDestroyed)
     CaptureStdout();
     for (long long const stamp : {0, 20, 41, 39})
         in.push(chunk, stamp);
-    for (long long const played : {100, -1, 130, 150})
+    for (long long const played : {100, 130, 150})
         out.giveBack(played);
-    in.push(chunk, kNoTimeStamp);
-    EXPECT_THAT(GetCapturedStdout(), testing::StartsWith("..requestAudioChunk(1): error"));
-
-    EXPECT_EQ(out.chunks().size(), 4U);
-    EXPECT_EQ(in.outstanding(), 0);
-    EXPECT_THAT(in.consumptions(), ElementsAre(sConsumption{100}, sConsumption{130}, sConsumption{150}));
+    EXPECT_EQ(GetCapturedStdout(), "..");
     manager().deActivateScenario("s");
     EXPECT_EQ(folder.read("timing.log"), "\ntimestamps from requestAudioChunk(0)\n"
                                          "\ntimestamps from requestAudioChunk(1)\n20,21,-2,\n\n\n"
                                          "\ntimestamps from announceSuccessorsAudioChunkConsumption(0)\n"
                                          "\ntimestamps from announceSuccessorsAudioChunkConsumption(1)\n30,20,");
+}
+
+TEST_F(TimingMeasure, PassesOnChunksAndReportsWithoutATimeStampAndRecordsNothingOfThem)
+{
+    ASSERT_TRUE(measure());
+    CaptureStdout();
+    for (long long const stamp : {0, -1, 20})
+        in.push(chunk, stamp);
+    std::vector<sConsumption> const reports = {{-1}, {100}, {-1, IAudioSource::CT_ABORTED}};
+    for (auto const& [stamp, type] : reports)
+        out.giveBack(stamp, type);
+    EXPECT_EQ(GetCapturedStdout(), "");
+    CaptureStdout();
+    IAudioChunk const* none = nullptr;
+    EXPECT_EQ(out.sink().requestAudioChunk(none), RC_ERROR);
+    EXPECT_EQ(GetCapturedStdout(), "requestAudioChunk(1): error, no chunk with a time stamp\n");
+
+    EXPECT_THAT(out.timeStamps(), ElementsAre(0, -1, 20));
+    EXPECT_EQ(in.outstanding(), 0);
+    EXPECT_EQ(in.consumptions(), reports);
+    manager().deActivateScenario("s");
+    EXPECT_THAT(folder.read("timing.log"), HasSubstr("requestAudioChunk(1)\n20,\n"));
+    EXPECT_THAT(folder.read("timing.log"), testing::EndsWith("announceSuccessorsAudioChunkConsumption(1)\n"));
 }
 
 TEST_F(TimingMeasure, ItsListsGrowInFewStepsWhileTwoThreadsRecord)

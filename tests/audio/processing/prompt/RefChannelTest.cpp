@@ -1,3 +1,4 @@
+#include "audio/processing/AudioRefChannelModuleImpl.h"
 #include "audio/processing/ReferenceAligner.h"
 #include "tests/audio/processing/prompt/PromptGraph.h"
 #include "tests/support/HeapProbe.h"
@@ -5,6 +6,7 @@
 #include "tests/support/TestOutput.h"
 
 #include <deque>
+#include <thread>
 
 namespace velora::audio {
 namespace {
@@ -21,6 +23,23 @@ std::size_t firstSound(Samples const& samples, std::size_t from = 0)
 {
     return std::find_if(samples.begin() + from, samples.end(), [](short s) { return s != 0; }) - samples.begin();
 }
+
+/// Runs an action, once, when it is next asked how many chunks it has.
+class Microphone final : public TestProducer
+{
+public:
+    using TestProducer::TestProducer;
+    ~Microphone() override { leaveScenarios(); }
+
+    int requestChunksAvailable(int sourceIndex) override
+    {
+        if (onNextCount)
+            std::exchange(onNextCount, nullptr)();
+        return TestProducer::requestChunksAvailable(sourceIndex);
+    }
+
+    std::function<void()> onNextCount;
+};
 
 /// A room in which the test's clock drives a microphone and a loudspeaker with three buffers. The microphone's samples
 /// are numbered from 0 and each prompt's from 1.
@@ -130,7 +149,7 @@ protected:
     }
 
     ManualClock clock;
-    std::optional<TestProducer> mic;
+    std::optional<Microphone> mic;
     std::optional<TestProducer> prompt;
     TestConsumer client{"client"};
     TestConsumer player{"player", TestConsumer::Manual};
@@ -276,6 +295,40 @@ TEST_F(RefChannel, HeldChunksGoBackAtADisconnection)
     EXPECT_EQ(manager().deActivateScenario("talk"), RC_OK);
     EXPECT_EQ(mic->outstanding() + prompt->outstanding(), 0);
     EXPECT_THAT(log.errors(), IsEmpty());
+}
+
+TEST_F(RefChannel, AHoldThatADisconnectionCutsShortEndsQuietly)
+{
+    // A module of the test's own, whose input it can watch. The microphone has a scenario of its own: only an input
+    // that leaves before the outputs, which is logged, meets a hold that runs on.
+    ResultCode rc = RC_OK;
+    auto const names = Array<String>::of({"mic", "spk"});
+    AudioRefChannelModuleImpl ref("ref", names, names, 0, 0, 0, rc);
+    ASSERT_EQ(rc, RC_OK);
+    IAudioSink const* input = nullptr;
+    ASSERT_EQ(ref.getAudioSink(0, input), RC_OK);
+    micChunk = promptChunk = 512;
+    mic.emplace("mic", pcm(kRate, micChunk));
+    prompt.emplace("prompt", pcm(kRate, promptChunk));
+    ASSERT_TRUE(run({scenario("feed", {{"mic", "ref:mic"}}),
+                     scenario("talk", {{"prompt", "ref:spk"}, {"ref:mic", "client"}, {"ref:spk", "player"}})}));
+    startMicrophone();
+    speak(20000);
+    pass(100);
+    ASSERT_EQ(mic->outstanding(), 4);
+
+    // The hold has counted the next chunk when the disconnection begins.
+    std::thread leaving;
+    mic->onNextCount = [&] {
+        leaving = std::thread([this] { manager().deActivateScenario("feed"); });
+        EXPECT_TRUE(eventually([&] { return !static_cast<AudioSinkImpl const*>(input)->requestIsLending(); }));
+    };
+    capture(micChunk);
+    leaving.join();
+
+    EXPECT_FALSE(mic->onNextCount);
+    EXPECT_EQ(mic->outstanding(), 0);
+    EXPECT_FALSE(log.has("requestAudioChunk() failed"));
 }
 
 TEST_F(RefChannel, LateAndForeignReturnsGoNoFurther)
