@@ -7,7 +7,8 @@ namespace velora::audio {
 /// Where audio goes: a device, a file, or the host. `IAudioManager::addAudioOutput` makes it a module with one sink.
 ///
 /// For each successful `write` the output calls `IAudioManager::announceProcessedData` exactly once, in order, when it
-/// has finished with the samples. It may announce from any thread, also from inside `write`.
+/// has finished with the samples, or `announceLostData` in its place if they were not played. It may announce from any
+/// thread, also from inside `write`.
 ///
 /// The calls come from whichever thread drives the stream, but `write`, `endOfData` and `abort` never overlap. They
 /// must not call the manager's scenario or registration operations.

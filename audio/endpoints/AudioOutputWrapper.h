@@ -34,9 +34,9 @@ public:
     ResultCode announceSourceClosed(int sinkIndex) override;
     ResultCode requestAbortProcessing(int sinkIndex) override;
 
-    /// The output has finished with its oldest chunk at `playTime`, or now if that is negative. From any thread.
-    /// Fails when no chunk is outstanding.
-    ResultCode announceProcessedData(long long playTime);
+    /// The output has finished with its oldest chunk at `playTime`, or now if that is negative; one that was not
+    /// `played` goes back as aborted. From any thread. Fails when no chunk is outstanding.
+    ResultCode announceProcessedData(long long playTime, bool played);
 
     String getName() const { return instanceName_; }
 

@@ -47,7 +47,7 @@ ResultCode AudioOutputWrapper::announceSourceClosed(int sinkIndex)
     return continueWriting_();
 }
 
-ResultCode AudioOutputWrapper::announceProcessedData(long long playTime)
+ResultCode AudioOutputWrapper::announceProcessedData(long long playTime, bool played)
 {
     ScopedLock const lock(consumerMutex_);
     IAudioChunk const* const chunk = outstanding_.pop();
@@ -63,7 +63,8 @@ ResultCode AudioOutputWrapper::announceProcessedData(long long playTime)
                  "IAudioOutput::announceProcessedData()calls.",
                  playTime);
     });
-    std::ignore = processed_.push({chunk, timeStamp, aborting ? IAudioSource::CT_ABORTED : IAudioSource::CT_CONSUMED});
+    std::ignore =
+        processed_.push({chunk, timeStamp, aborting || !played ? IAudioSource::CT_ABORTED : IAudioSource::CT_CONSUMED});
 
     bool const recursion = callingThreadId_ == Vantrel_PAL_ThreadGetCurrentID();
     if (recursion && !aborting && !std::exchange(alwaysUseThread_, true))
