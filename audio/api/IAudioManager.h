@@ -13,7 +13,7 @@ class IAudioOutput;
 
 /// The one audio manager of the process: it is configured once, and then builds and runs named scenarios.
 ///
-/// Any thread may call any operation, and every failure is logged with its reason. Only the three announcements may
+/// Any thread may call any operation, and every failure is logged with its reason. Only the four announcements may
 /// be called from inside a callback of the library. Each of the others, called from a callback that one of them makes
 /// on its own thread, fails at once and changes nothing; called on another thread, it waits for the one under way.
 class IAudioManager
@@ -45,6 +45,9 @@ public:
 
     /// The output has finished with its oldest chunk. `timeStamp` is when that was played; negative means now.
     virtual ResultCode announceProcessedData(IAudioOutput const* output, long long timeStamp) = 0;
+
+    /// The same for a chunk that the output could not play, as when its device is lost: it goes back as aborted.
+    virtual ResultCode announceLostData(IAudioOutput const* output, long long timeStamp) = 0;
 
     /// Accepted once. The manager keeps what it needs, so `configuration` may go afterwards.
     virtual ResultCode configure(common::IConfiguration const* configuration) = 0;

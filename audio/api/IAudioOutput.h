@@ -7,7 +7,8 @@ namespace velora::audio {
 /// Where audio goes: a device, a file, or the host. `IAudioManager::addAudioOutput` makes it a module with one sink.
 ///
 /// For each successful `write` the output calls `IAudioManager::announceProcessedData` exactly once, in order, when it
-/// has finished with the samples. It may announce from any thread, also from inside `write`.
+/// has finished with the samples, or `announceLostData` in its place if they were not played. It may announce from any
+/// thread, also from inside `write`.
 ///
 /// The calls come from whichever thread drives the stream, but `write`, `endOfData` and `abort` never overlap. They
 /// must not call the manager's scenario or registration operations.
@@ -29,7 +30,9 @@ public:
     ///
     /// A failed `write` ends the stream. The refused chunk goes back unplayed at once, so the output must not announce
     /// it; `abort` follows, and every chunk that the output holds and the rest of the stream go back unplayed too, with
-    /// no `endOfData`. The next stream is written without a new `open`.
+    /// no `endOfData`. The next stream is written without a new `open`. A stream that goes on for half a second after
+    /// the failure is tried again: a `write` that fails then only goes back, since the output holds nothing to abort,
+    /// and one that succeeds plays the stream on.
     virtual ResultCode write(Array<short> const& samples) = 0;
 
     /// Drops what is not yet processed, and announces each of those chunks before it returns.

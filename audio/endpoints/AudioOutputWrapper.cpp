@@ -151,12 +151,13 @@ ResultCode AudioOutputWrapper::announceSourceDisconnected(int sinkIndex)
         unlocked(consumerMutex_, [this] { return abortDone_.wait(); });
     beginAbort_();
     eEnd end = eEnd::Abort;
-    if (writeState_ == WS_DISCARDING)
-        writeState_ = WS_ABORTING; // its abort is behind it
-    else if (writeState_ != WS_WAIT_FOR_START_BURST)
-        abortOutput_(__func__);
-    else
+    if (writeState_ == WS_WAIT_FOR_START_BURST)
         end = eEnd::Close;
+    else if (holdsNothing_())
+        writeState_ = WS_ABORTING;
+    else
+        abortOutput_(__func__);
+    writerThreadId_ = kNoThread;
 
     ResultCode rc = unlocked(consumerMutex_, [this] { return output_->close(); });
     if (rc == RC_OK)
@@ -181,10 +182,12 @@ ResultCode AudioOutputWrapper::requestAbortProcessing(int sinkIndex)
         return RC_ERROR;
     ScopedLock const lock(consumerMutex_);
     announcementMissed_ = false;
-    if (writeState_ == WS_ABORTING || abortingThreadId_ != kNoThread)
-        return RC_OK;
-    if (writeState_ == WS_DISCARDING || (writeState_ == WS_WAIT_FOR_START_BURST && outstanding_.isEmpty())) {
+
+    // An abort under way covers this one, and an output that holds nothing needs none.
+    bool const idle = writeState_ == WS_WAIT_FOR_START_BURST && outstanding_.isEmpty();
+    if (writeState_ == WS_ABORTING || abortingThreadId_ != kNoThread || idle || holdsNothing_()) {
         writeState_ = WS_ABORTING;
+        writerThreadId_ = kNoThread;
         return RC_OK;
     }
 
@@ -197,19 +200,25 @@ ResultCode AudioOutputWrapper::requestAbortProcessing(int sinkIndex)
 }
 
 /// A refused write may mean a lost device. What the output holds goes back as in an abort, unplayed, and so does the
-/// rest of the stream; the next stream finds the output as after an abort.
+/// rest of the stream, fetched by this writer, which keeps its role; the next stream finds the output as after an
+/// abort.
 void AudioOutputWrapper::endRefusedStream_()
 {
     char const* const operation = "requestChunksAndWrite";
+    writeState_ = WS_DISCARDING;
+    refusedAt_ = Vantrel_PAL_getCurrentTime();
     beginAbort_();
-    abortOutput_(operation);
+    if (unlocked(consumerMutex_, [this] { return output_->abort(); }) != RC_OK)
+        LOG_ERROR(logModule_, "%s(): customer abort failed.", operation);
     logRawAudioEnd(logModule_);
     handBackLeftovers_(operation);
-    writeState_ = WS_DISCARDING;
     endAbort_();
+}
 
-    // What came meanwhile found a writer, who is no more.
-    discardRest_();
+/// After a refused write, before a try of the output: there is nothing to abort.
+bool AudioOutputWrapper::holdsNothing_() const
+{
+    return writeState_ == WS_DISCARDING && outstanding_.isEmpty() && callingThreadId_ == kNoThread;
 }
 
 void AudioOutputWrapper::beginAbort_()

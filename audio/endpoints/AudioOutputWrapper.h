@@ -17,7 +17,8 @@ namespace velora::audio {
 /// over for good if so configured, or once the output announces from inside a call that the wrapper made.
 /// No announcement ever waits: what cannot be done at once is left to the thread that is in the way, or to the worker.
 ///
-/// A write that the output refuses ends the stream as an abort does, and the rest of that stream goes back unplayed.
+/// A write that the output refuses ends the stream as an abort does, and the rest of that stream goes back unplayed
+/// until the source ends it or the output has had `kRecoveryMs` to recover; then the next start burst is written.
 class AudioOutputWrapper final : public GenericAudioConsumerImpl, private common::Thread
 {
 public:
@@ -33,20 +34,31 @@ public:
     ResultCode announceSourceClosed(int sinkIndex) override;
     ResultCode requestAbortProcessing(int sinkIndex) override;
 
-    /// The output has finished with its oldest chunk at `playTime`, or now if that is negative. From any thread.
-    /// Fails when no chunk is outstanding.
-    ResultCode announceProcessedData(long long playTime);
+    /// The output has finished with its oldest chunk at `playTime`, or now if that is negative; one that was not
+    /// `played` goes back as aborted. From any thread. Fails when no chunk is outstanding.
+    ResultCode announceProcessedData(long long playTime, bool played);
 
     String getName() const { return instanceName_; }
 
+    /// How long a refused stream goes back unplayed before the output is tried again. A lost device that has come
+    /// back plays again within about this time, and one that is still lost costs one try in each such period.
+    static constexpr long long kRecoveryMs = 500;
+
 private:
+    /// What is done with the source's stream. Who may fetch is one rule apart: the writer, the one thread in
+    /// `writerThreadId_`, and only in `WS_READY` or `WS_DISCARDING`.
     enum eWriteState
     {
+        /// Between streams: the next begins once a start burst is available, or a closed source's rest, however short.
         WS_WAIT_FOR_START_BURST,
+        /// A stream plays: chunks are written while the output has room, and `endOfData` follows the source's end.
         WS_READY,
-        WS_WRITING,   ///< `writerThreadId_` is in the write loop
-        WS_ABORTING,  ///< outlasts the abort, until chunks are announced again
-        WS_DISCARDING ///< the output has refused a write: the rest of the stream goes back unplayed
+        /// An abort or a disconnection is under way or came last: nothing is fetched, and what comes back counts as
+        /// aborted, until chunks are announced.
+        WS_ABORTING,
+        /// The output refused a write and was aborted: the rest of the stream goes straight back unplayed, until the
+        /// source ends it, or until `kRecoveryMs` after the refusal, when the next start burst tries the output again.
+        WS_DISCARDING
     };
 
     /// A chunk on its way back to the source.
@@ -60,6 +72,7 @@ private:
     static constexpr int kSinkIndex = 0;
     static constexpr int kQueueBlockSize = 64;
     static constexpr unsigned int kNoThread = 0;
+    static constexpr long long kOpenEnd = -1;
 
     ResultCode init_(char const* name);
     ResultCode configure_(String const& name);
@@ -79,11 +92,13 @@ private:
     ResultCode requestChunksAndWrite_(bool onCallersThread) ZQ_REQUIRES(consumerMutex_);
     bool isWriter_() const ZQ_REQUIRES(consumerMutex_) { return writerThreadId_ == Vantrel_PAL_ThreadGetCurrentID(); }
     bool mayWrite_(bool onCallersThread) const ZQ_REQUIRES(consumerMutex_);
-    ResultCode fillOutput_(bool onCallersThread) ZQ_REQUIRES(consumerMutex_);
-    ResultCode writeChunk_() ZQ_REQUIRES(consumerMutex_);
+    bool mayFetch_(bool onCallersThread) ZQ_REQUIRES(consumerMutex_);
+    ResultCode fetchChunks_(bool onCallersThread) ZQ_REQUIRES(consumerMutex_);
+    ResultCode writeChunk_(IAudioChunk const* chunk, Array<short>&& samples) ZQ_REQUIRES(consumerMutex_);
     void endRefusedStream_() ZQ_REQUIRES(consumerMutex_);
-    ResultCode discardRest_() ZQ_REQUIRES(consumerMutex_);
-    eWriteState endStreamIfOver_() ZQ_REQUIRES(consumerMutex_);
+    bool isRecoveryDue_() const ZQ_REQUIRES(consumerMutex_);
+    bool hasReachedClose_() const ZQ_REQUIRES(consumerMutex_);
+    void endStreamIfOver_() ZQ_REQUIRES(consumerMutex_);
     int chunksToStart_() ZQ_REQUIRES(consumerMutex_);
     template <class Call>
     ResultCode callOutput_(Call call) ZQ_REQUIRES(consumerMutex_);
@@ -106,6 +121,7 @@ private:
     ResultCode handBack_(sFinishedChunk const& finished, char const* operation = nullptr) ZQ_REQUIRES(consumerMutex_);
 
     // Aborting. One thread at a time is between `beginAbort_` and `endAbort_`.
+    bool holdsNothing_() const ZQ_REQUIRES(consumerMutex_);
     void beginAbort_() ZQ_REQUIRES(consumerMutex_);
     ResultCode abortOutput_(char const* operation) ZQ_REQUIRES(consumerMutex_);
     void endAbort_() ZQ_REQUIRES(consumerMutex_);
@@ -137,6 +153,11 @@ private:
     common::Queue<IAudioChunk const*> outstanding_ ZQ_GUARDED_BY(consumerMutex_){kQueueBlockSize};
     common::Queue<sFinishedChunk> processed_ ZQ_GUARDED_BY(consumerMutex_){kQueueBlockSize};
     IAudioChunk const* chunkInWrite_ ZQ_GUARDED_BY(consumerMutex_) = nullptr;
+
+    /// Counted in chunks fetched: the end of the stream that the source closed last, if it is the current one.
+    long long fetched_ ZQ_GUARDED_BY(consumerMutex_) = 0;
+    long long streamEnd_ ZQ_GUARDED_BY(consumerMutex_) = kOpenEnd;
+    std::uint32_t refusedAt_ ZQ_GUARDED_BY(consumerMutex_) = 0; ///< the platform time of the last refused write
     TimeStampFallback playTimes_ ZQ_GUARDED_BY(consumerMutex_);
 };
 

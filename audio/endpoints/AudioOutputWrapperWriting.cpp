@@ -3,6 +3,7 @@
 #include "audio/stream/RawAudioLog.h"
 #include "common/logging/LogScopeBlock.h"
 
+#include <algorithm>
 #include <tuple>
 
 namespace velora::audio {
@@ -39,24 +40,31 @@ ResultCode AudioOutputWrapper::announceSourceClosed(int sinkIndex)
 
     // The rest of a stream is played however short it is.
     endWaitAt_(1);
+
+    // Counted with the mutex held, so that no fetch comes between: the stream ends with the chunks available now.
+    if (int const rest = sink_(kSinkIndex).requestChunksAvailable(); rest >= 0)
+        streamEnd_ = fetched_ + rest;
     return continueWriting_();
 }
 
-ResultCode AudioOutputWrapper::announceProcessedData(long long playTime)
+ResultCode AudioOutputWrapper::announceProcessedData(long long playTime, bool played)
 {
     ScopedLock const lock(consumerMutex_);
     IAudioChunk const* const chunk = outstanding_.pop();
     if (chunk == nullptr)
         return RC_ERROR;
 
-    bool const aborting = writeState_ == WS_ABORTING;
+    // A refused write has its own abort, which leaves the state as it is.
+    bool const aborting =
+        writeState_ == WS_ABORTING || (writeState_ == WS_DISCARDING && abortingThreadId_ != kNoThread);
     long long const timeStamp = playTimes_.resolve(playTime, [&] {
         LOG_INFO(logModule_,
                  " requestAudioChunk() will replace invalid timestamp %lld from "
                  "IAudioOutput::announceProcessedData()calls.",
                  playTime);
     });
-    std::ignore = processed_.push({chunk, timeStamp, aborting ? IAudioSource::CT_ABORTED : IAudioSource::CT_CONSUMED});
+    std::ignore =
+        processed_.push({chunk, timeStamp, aborting || !played ? IAudioSource::CT_ABORTED : IAudioSource::CT_CONSUMED});
 
     bool const recursion = callingThreadId_ == Vantrel_PAL_ThreadGetCurrentID();
     if (recursion && !aborting && !std::exchange(alwaysUseThread_, true))
@@ -94,15 +102,19 @@ void AudioOutputWrapper::endWaitAt_(int chunkCount)
         return;
     CallCounter::Call const use(sourceUsers_);
     int const available = chunksAvailable_();
-    if (available >= chunkCount && writeState_ == WS_WAIT_FOR_START_BURST && !isBlocked_())
+
+    // Nothing available is no stream, whatever the start burst.
+    if (available >= std::max(chunkCount, 1) && writeState_ == WS_WAIT_FOR_START_BURST && !isBlocked_()) {
         writeState_ = WS_READY;
+        streamEnd_ = kOpenEnd;
+    }
 }
 
 ResultCode AudioOutputWrapper::continueWriting_()
 {
-    if (writeState_ == WS_WRITING)
+    if (writerThreadId_ != kNoThread)
         passDue_ = true;
-    else if (writeState_ == WS_READY && alwaysUseThread_)
+    else if (alwaysUseThread_ && (writeState_ == WS_READY || writeState_ == WS_DISCARDING))
         wakeWorker_();
     else
         return requestChunksAndWrite_(true);
@@ -148,34 +160,30 @@ bool AudioOutputWrapper::isSourceActive_()
 
 ResultCode AudioOutputWrapper::requestChunksAndWrite_(bool onCallersThread)
 {
-    if (writeState_ == WS_DISCARDING)
-        return discardRest_();
-    if (writeState_ != WS_READY || isBlocked_())
+    if (writerThreadId_ != kNoThread)
+        passDue_ = true;
+    if ((writeState_ != WS_READY && writeState_ != WS_DISCARDING) || writerThreadId_ != kNoThread || isBlocked_())
         return RC_OK;
     CallCounter::Call const use(sourceUsers_);
-    writeState_ = WS_WRITING;
     writerThreadId_ = Vantrel_PAL_ThreadGetCurrentID();
 
     ResultCode rc = RC_OK;
-    eWriteState next = WS_READY;
     for (passDue_ = true; passDue_ && mayWrite_(onCallersThread);) {
         passDue_ = false;
-        if (next == WS_READY) {
-            reportFailure(rc, fillOutput_(onCallersThread));
+        if (writeState_ == WS_WAIT_FOR_START_BURST)
+            endWaitAt_(chunksToStart_());
+        if (writeState_ == WS_READY || writeState_ == WS_DISCARDING) {
+            reportFailure(rc, fetchChunks_(onCallersThread));
             if (mayWrite_(onCallersThread))
-                next = endStreamIfOver_();
-        } else if (int const needed = chunksToStart_(); chunksAvailable_() >= needed) {
-            next = WS_READY;
-            passDue_ = true;
+                endStreamIfOver_();
         }
     }
 
     if (isWriter_()) {
-        writeState_ = next;
         writerThreadId_ = kNoThread;
         if (onCallersThread && alwaysUseThread_) {
             // The worker takes over, and has to look at whatever this thread has left unseen.
-            announcementMissed_ = announcementMissed_ || next == WS_WAIT_FOR_START_BURST;
+            announcementMissed_ = announcementMissed_ || writeState_ == WS_WAIT_FOR_START_BURST;
             wakeWorker_();
         }
     }
@@ -187,16 +195,48 @@ bool AudioOutputWrapper::mayWrite_(bool onCallersThread) const
     return isWriter_() && !(onCallersThread && alwaysUseThread_);
 }
 
-ResultCode AudioOutputWrapper::fillOutput_(bool onCallersThread)
+/// The one loop that fetches. What it fetches is written, or, in a refused stream, goes straight back.
+ResultCode AudioOutputWrapper::fetchChunks_(bool onCallersThread)
 {
-    while (mayWrite_(onCallersThread) && outstanding_.size() < bufferCount_ && chunksAvailable_() > 0 && isWriter_()) {
-        // A disconnection under way refuses every fetch but keeps the count, and takes care of the rest itself.
-        if (!sink_(kSinkIndex).requestIsLending())
-            return RC_OK;
-        if (writeChunk_() != RC_OK)
-            return RC_ERROR;
+    ResultCode rc = RC_OK;
+    while (mayFetch_(onCallersThread)) {
+        // First, so that a chunk is never in hand without room to record it.
+        if (reserveRecords_(outstanding_.size() + processed_.size() + 1) != RC_OK)
+            return LOG_FAILURE(logModule_, "requestChunksAndWrite(): adding chunk to internal registry failed.");
+
+        IAudioChunk const* chunk = nullptr;
+        Array<short> samples;
+        if (sink_(kSinkIndex).requestAudioChunk(chunk) != RC_OK || chunk == nullptr ||
+            chunk->getAudioData(samples) != RC_OK) {
+            if (chunk != nullptr)
+                handBack_({chunk, kNoTimeStamp, IAudioSource::CT_ABORTED});
+            if (!sink_(kSinkIndex).requestIsLending())
+                return rc; // the disconnection under way takes care of the rest
+            return LOG_FAILURE(logModule_, "requestChunksAndWrite(): getting data from chunk failed.");
+        }
+        ++fetched_;
+        if (writeState_ == WS_DISCARDING && !isRecoveryDue_())
+            reportFailure(rc, handBack_({chunk, Vantrel_PAL_getCurrentTime(), IAudioSource::CT_ABORTED}));
+        else
+            reportFailure(rc, writeChunk_(chunk, std::move(samples)));
     }
-    return RC_OK;
+    return rc;
+}
+
+bool AudioOutputWrapper::mayFetch_(bool onCallersThread)
+{
+    bool const playing = writeState_ == WS_READY && outstanding_.size() < bufferCount_;
+    if (!mayWrite_(onCallersThread) || !(playing || writeState_ == WS_DISCARDING) || hasReachedClose_())
+        return false;
+    int const available = chunksAvailable_();
+
+    // Whatever follows a refused stream belongs to the next stream. The output's try is a start burst, as if it did.
+    bool const enough = writeState_ != WS_DISCARDING || !isRecoveryDue_() || available >= chunksToStart_();
+
+    // A disconnection under way refuses every fetch but keeps the count, and takes care of the rest itself. The state
+    // and the close are looked at again, since the count released the mutex.
+    return available > 0 && enough && sink_(kSinkIndex).requestIsLending() && mayWrite_(onCallersThread) &&
+           (writeState_ == WS_READY || writeState_ == WS_DISCARDING) && !hasReachedClose_();
 }
 
 template <class Call>
@@ -216,85 +256,76 @@ ResultCode AudioOutputWrapper::callOutput_(Call call)
     return rc;
 }
 
-ResultCode AudioOutputWrapper::writeChunk_()
+ResultCode AudioOutputWrapper::writeChunk_(IAudioChunk const* chunk, Array<short>&& samples)
 {
-    // First, so that a chunk is never in hand without room to record it.
-    if (reserveRecords_(outstanding_.size() + processed_.size() + 1) != RC_OK)
-        return LOG_FAILURE(logModule_, "requestChunksAndWrite(): adding chunk to internal registry failed.");
-
-    IAudioChunk const* chunk = nullptr;
-    Array<short> samples;
-    if (sink_(kSinkIndex).requestAudioChunk(chunk) != RC_OK || chunk == nullptr ||
-        chunk->getAudioData(samples) != RC_OK) {
-        if (chunk != nullptr)
-            handBack_({chunk, kNoTimeStamp, IAudioSource::CT_ABORTED});
-        if (!sink_(kSinkIndex).requestIsLending())
-            return RC_OK; // the disconnection under way takes care of the rest
-        return LOG_FAILURE(logModule_, "requestChunksAndWrite(): getting data from chunk failed.");
-    }
     std::ignore = outstanding_.push(chunk);
     if (isRawAudioLogged(logModule_))
         logRawAudio(logModule_, samples, format_.getChannelCount());
 
     chunkInWrite_ = chunk;
+    bool const trying = writeState_ == WS_DISCARDING;
     auto const writeAndLetGo = [&] { return output_->write(Array<short>(std::move(samples))); };
-    if (callOutput_(writeAndLetGo) == RC_OK)
+    if (callOutput_(writeAndLetGo) == RC_OK) {
+        if (trying && isWriter_() && writeState_ == WS_DISCARDING) {
+            LOG_INFO(logModule_, "requestChunksAndWrite(): customer takes data again.");
+            writeState_ = WS_READY;
+        }
         return RC_OK;
-    LOG_ERROR(logModule_, "requestChunksAndWrite(): handing data to customer failed.");
+    }
 
     // The output never had it, so its return is no sign of a malfunction, whoever ends the stream. Among the chunks
     // that go back unplayed the order does not matter.
     outstanding_.remove(chunk);
+    if (!trying)
+        LOG_ERROR(logModule_, "requestChunksAndWrite(): handing data to customer failed.");
     handBack_({chunk, Vantrel_PAL_getCurrentTime(), IAudioSource::CT_ABORTED}, "requestChunksAndWrite");
-    if (isWriter_())
+
+    // A try that fails is the same loss, which has been reported, and the output holds nothing to abort.
+    if (trying)
+        refusedAt_ = Vantrel_PAL_getCurrentTime();
+    else if (isWriter_())
         endRefusedStream_();
     return RC_ERROR;
 }
 
-/// Takes what the source has of a refused stream and gives it straight back, until the stream is over.
-ResultCode AudioOutputWrapper::discardRest_()
+bool AudioOutputWrapper::isRecoveryDue_() const
 {
-    CallCounter::Call const use(sourceUsers_);
-    ResultCode rc = RC_OK;
-    for (;;) {
-        int const available = chunksAvailable_();
-        if (writeState_ != WS_DISCARDING || isBlocked_())
-            return rc;
-        if (available <= 0)
-            break;
-        IAudioChunk const* chunk = nullptr;
-        if (sink_(kSinkIndex).requestAudioChunk(chunk) != RC_OK || chunk == nullptr)
-            return LOG_FAILURE(logModule_, "requestChunksAndWrite(): getting data from chunk failed.");
-        reportFailure(rc, handBack_({chunk, Vantrel_PAL_getCurrentTime(), IAudioSource::CT_ABORTED}));
-    }
-
-    // In this order, as at the end of a stream that is played.
-    bool const over = !isSourceActive_() && chunksAvailable_() == 0;
-    if (over && writeState_ == WS_DISCARDING)
-        writeState_ = WS_WAIT_FOR_START_BURST;
-    return rc;
+    // In the platform's 32 bits, which wrap after seven weeks.
+    return static_cast<std::uint32_t>(Vantrel_PAL_getCurrentTime() - refusedAt_) >= kRecoveryMs;
 }
 
-AudioOutputWrapper::eWriteState AudioOutputWrapper::endStreamIfOver_()
+bool AudioOutputWrapper::hasReachedClose_() const
+{
+    return fetched_ == streamEnd_;
+}
+
+void AudioOutputWrapper::endStreamIfOver_()
 {
     // In this order: a source that is found inactive has made its last chunk available before.
-    if (isSourceActive_() || chunksAvailable_() > 0 || !isWriter_())
-        return WS_READY;
+    bool const over = hasReachedClose_() || (!isSourceActive_() && chunksAvailable_() == 0);
+    if (!over || !isWriter_())
+        return;
+    streamEnd_ = kOpenEnd;
+    if (writeState_ == WS_DISCARDING) {
+        // The output was aborted when it refused, and has nothing to end.
+        writeState_ = WS_WAIT_FOR_START_BURST;
+        passDue_ = true;
+        return;
+    }
 
     logRawAudioEnd(logModule_);
     if (callOutput_([this] { return output_->endOfData(); }) != RC_OK)
         LOG_ERROR(logModule_, "requestChunksAndWrite(): customer endOfData notification failed.");
-    if (!isWriter_())
-        return WS_ABORTING;
-
     int const available = chunksAvailable_();
-    if (available > 0 && isWriter_())
+    if (!isWriter_() || writeState_ != WS_READY)
+        return;
+    if (available > 0)
         passDue_ = true;
-    // Nothing available is no stream, whatever the start burst.
-    if (available == 0 || available < startBurst_)
-        return WS_WAIT_FOR_START_BURST;
+    if (available < std::max(startBurst_, 1)) {
+        writeState_ = WS_WAIT_FOR_START_BURST;
+        return;
+    }
     LOG_INFO(logModule_, "requestChunksAndWrite(): received %d chunks while doing endOfData notification.", available);
-    return WS_READY;
 }
 
 int AudioOutputWrapper::chunksToStart_()

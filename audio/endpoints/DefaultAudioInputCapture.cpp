@@ -57,11 +57,12 @@ ResultCode DefaultAudioInput::read(Array<short>& samples, long long& timeStamp)
 ResultCode DefaultAudioInput::start_(DeviceOperation const& operation)
 {
     // A capture that the device has ended delivers nothing more, not even another end: begin anew. The device may have
-    // been lost, and a lost device is reached again only through a new handle.
+    // been lost, and a lost device is reached again only through a new handle. An earlier start may have closed it
+    // already, and failed to open it.
     if (streamEnded_) {
         if (started_ && stop_(operation) != RC_OK)
             return RC_ERROR;
-        if (!settings_.openCloseForEachStream && closeAudioDevice_() != RC_OK)
+        if (!settings_.openCloseForEachStream && palAdapter_->isAudioDeviceOpen() && closeAudioDevice_() != RC_OK)
             return RC_ERROR;
     }
     // A capture begins with the packages that it announces itself, also on a device that a failed stop left running.
@@ -69,8 +70,9 @@ ResultCode DefaultAudioInput::start_(DeviceOperation const& operation)
     audioRingBuffer_->reset();
     if (started_)
         return DEVICE_NEEDLESS(operation, "audio input device already started.");
+    // The open says why it fails.
     bool const opens = settings_.openCloseForEachStream || streamEnded_;
-    if (opens && operation.check(openAudioDevice_(), "openAudioDevice_()") != RC_OK)
+    if (opens && openAudioDevice_() != RC_OK)
         return RC_ERROR;
     if (!palAdapter_->isAudioDeviceOpen())
         return DEVICE_FAILURE(operation, "audio input device not opened.");

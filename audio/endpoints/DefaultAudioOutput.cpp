@@ -11,17 +11,10 @@ namespace velora::audio {
 
 using common::ScopedLock;
 
-namespace {
-
-constexpr char const* kThreadPrefix = "DAO_";
-
-} // namespace
-
 DeviceEndpoint::sKind const DefaultAudioOutput::kKind{"velora.audio.DefaultAudioOutput", "DefaultAudioOutput", "output",
                                                       "written to"};
 
-DefaultAudioOutput::DefaultAudioOutput(char const* instanceName, ResultCode& result)
-    : Thread(kThreadPrefix, instanceName), device_(kKind, instanceName, "")
+DefaultAudioOutput::DefaultAudioOutput(char const* instanceName, ResultCode& result) : device_(kKind, instanceName, "")
 {
     device_.traceConstruction(false);
     reportFailure(result, initFromConfiguration_());
@@ -31,7 +24,7 @@ DefaultAudioOutput::DefaultAudioOutput(char const* instanceName, ResultCode& res
 DefaultAudioOutput::DefaultAudioOutput(char const* instanceName, char const* deviceName, ResultCode& result,
                                        int sampleRate, int samplesPerChannel, int channelCount, int bufferCount,
                                        int platformBitmask, bool openCloseForEachPlayback, IAudioManager* manager)
-    : Thread(kThreadPrefix, instanceName), device_(kKind, instanceName, deviceName)
+    : device_(kKind, instanceName, deviceName)
 {
     device_.traceConstruction(true);
     reportFailure(result, init_({sampleRate, samplesPerChannel, channelCount, bufferCount, platformBitmask,
@@ -52,28 +45,26 @@ DefaultAudioOutput::~DefaultAudioOutput()
     if (registered_)
         DeviceEndpoint::reportDeregistration(trace,
                                              removeOwnOutput(*settings_.manager, device_.instanceName().c_str()));
-    stopCloseThread_(trace);
+    stopOpening_();
     if (checkAdapter_(trace)) {
-        if (ScopedLock const lock(mutex_); palAdapter_->isAudioDeviceOpen()) {
+        ScopedLock const lock(mutex_);
+        // The last report of a stream may be closing it.
+        waitWhileClosing_();
+        if (palAdapter_->isAudioDeviceOpen()) {
             DEVICE_WARNING(trace, "audio outout device still opened, try to close it properly.");
             trace.check(closeAudioDevice_(), "closeAudioDevice_()");
         }
-        palAdapter_->endReports();
     }
+    if (palAdapter_)
+        palAdapter_->endReports();
     palAdapter_.reset();
 }
 
 /// From here on no write opens the device.
-void DefaultAudioOutput::stopCloseThread_(DeviceOperation const& operation)
+void DefaultAudioOutput::stopOpening_()
 {
-    {
-        ScopedLock const lock(mutex_);
-        opensOnWrite_ = false;
-    }
-    if (!isStarted())
-        return;
-    closeSemaphore_.signal();
-    operation.check(join(), "join() to internal close thread");
+    ScopedLock const lock(mutex_);
+    opensOnWrite_ = false;
 }
 
 ResultCode DefaultAudioOutput::initFromConfiguration_()
@@ -114,8 +105,6 @@ ResultCode DefaultAudioOutput::checkArguments_(DeviceOperation const& operation)
         return DEVICE_FAILURE(operation, "invalid parameter \"bufferCount\".");
     if (settings_.manager == nullptr)
         return DEVICE_FAILURE(operation, "invalid parameter \"audioMgr\".");
-    if (!closeSemaphore_.isValid())
-        return DEVICE_FAILURE(operation, "invalid internal object \"closeSemaphore_\".");
     if (!closeBarrier_.isValid() || !callsFinished_.isValid())
         return DEVICE_FAILURE(operation, "invalid internal object \"closeBarrier_\".");
     return RC_OK;
@@ -135,7 +124,7 @@ ResultCode DefaultAudioOutput::createParts_(DeviceOperation const& operation)
     opensOnWrite_ = settings_.openCloseForEachStream;
     closeBarrier_.unlock();
     callsFinished_.unlock();
-    return opensOnWrite_ ? operation.check(start(), "start() of internal thread") : RC_OK;
+    return RC_OK;
 }
 
 /// Only an object whose construction failed has none.

@@ -2,10 +2,8 @@
 
 #include "audio/api/IAudioOutput.h"
 #include "audio/endpoints/DeviceEndpoint.h"
-#include "common/threads/Semaphore.h"
-#include "common/threads/Thread.h"
 #include "common/threads/WaitCondition.h"
-#include "platform/audio/Audio.h"
+#include "platform/audio/AudioOut.h"
 
 #include <memory>
 
@@ -15,17 +13,18 @@ class IDefaultAudioOutputModuleConfig;
 class PalAudioOutputAdapter;
 
 /// A playback device as an audio output. It is registered with the manager, under its instance name, for as long as it
-/// exists, and announces each buffer when the device has played it. With `openCloseForEachPlayback` the first write of
-/// a stream opens the device, and a thread of this object closes it when the stream has been played out. A refused
-/// write ends the stream as well: a lost device can only be reached anew through a new handle, so the wrapper's abort
-/// closes it, and the next write opens it again, in either mode.
+/// exists, and announces each buffer when the device has played it, or as lost when it has not. With
+/// `openCloseForEachPlayback` the first write of a stream opens the device, and it is closed when the stream has been
+/// played out. A lost device, which refuses writes or loses what it held, is closed as well: it can only be reached
+/// anew through a new handle, so the next write opens it again, in either mode. Whoever finishes last with the device
+/// closes it: the call that ends the stream or finds the loss, or the last announcement.
 ///
 /// An announcement may lead to `write`, `endOfData` or `abort` on the same thread, and the platform's abort and close
 /// wait for a running announcement. So those two are never called under `mutex_`, and `write` never waits for a close
 /// that could be waiting for it.
 ///
 /// The constructors write `result` only on failure; the object must then be destroyed.
-class DefaultAudioOutput final : public IAudioOutput, public common::Thread
+class DefaultAudioOutput final : public IAudioOutput
 {
 public:
     /// From the module configuration of that name.
@@ -54,20 +53,28 @@ public:
 
     bool isAudioDeviceOpen() const;
 
-    static void fpPackagePlayedWrapper_(void* user, short const* samples);
+    static void fpPackagePlayedWrapper_(void* user, short const* samples, eVantrel_PAL_AudioOut_Error outcome);
     static void fpMonPointReachedWrapper_(void* user, eVantrel_PAL_Audio_MonPointID point, short const* samples,
                                           unsigned int count);
-    void fpPackagePlayed_(long long playTime);
+    void fpPackagePlayed_(long long playTime, eVantrel_PAL_AudioOut_Error outcome);
     void fpMonPointReached_(short const* samples, unsigned int count) const;
 
 private:
+    /// Why the device is to be closed as soon as nothing is going on.
+    enum eCloseReason
+    {
+        CR_NONE,
+        CR_STREAM_PLAYED, ///< with `openCloseForEachPlayback`; a write begins the next stream on the open device
+        CR_DEVICE_LOST    ///< its loss has been logged; what it holds goes back, and writes are refused meanwhile
+    };
+
     static DeviceEndpoint::sKind const kKind;
 
     ResultCode initFromConfiguration_();
     ResultCode init_(sDeviceSettings const& settings);
     ResultCode checkArguments_(DeviceOperation const& operation) const;
     ResultCode createParts_(DeviceOperation const& operation);
-    void stopCloseThread_(DeviceOperation const& operation);
+    void stopOpening_();
     bool checkAdapter_(DeviceOperation const& operation) const;
 
     // Playing.
@@ -76,12 +83,11 @@ private:
     bool allBuffersFree_() const ZQ_REQUIRES(mutex_) { return freeBuffers_ == settings_.bufferCount; }
     bool checkAllReported_(DeviceOperation const& operation) const ZQ_REQUIRES(mutex_);
     bool writeToDevice_(Array<short> const& samples) ZQ_REQUIRES(mutex_);
-    bool writesAfterReopening_(DeviceOperation const& operation, Array<short> const& samples) ZQ_REQUIRES(mutex_);
+    bool writesOrReopens_(DeviceOperation const& operation, Array<short> const& samples) ZQ_REQUIRES(mutex_);
     ResultCode callUnlocked_(ResultCode (PalAudioOutputAdapter::*call)()) ZQ_REQUIRES(mutex_);
     void announceUnreported_(DeviceOperation const& operation) ZQ_REQUIRES(mutex_);
 
     // Opening and closing.
-    void run() override;
     ResultCode openAudioDevice_() ZQ_REQUIRES(mutex_);
     ResultCode closeAudioDevice_() ZQ_REQUIRES(mutex_);
     ResultCode abortAndClose_(DeviceOperation const& operation) ZQ_REQUIRES(mutex_);
@@ -99,12 +105,11 @@ private:
     int freeBuffers_ ZQ_GUARDED_BY(mutex_) = 0;
     /// With `openCloseForEachPlayback`, or between `open()` and `close()`; never once destruction begins.
     bool opensOnWrite_ ZQ_GUARDED_BY(mutex_) = false;
-    bool closePending_ ZQ_GUARDED_BY(mutex_) = false;    ///< the stream has ended: close as soon as nothing is going on
+    eCloseReason closeReason_ ZQ_GUARDED_BY(mutex_) = CR_NONE;
     bool closing_ ZQ_GUARDED_BY(mutex_) = false;         ///< the device counts as closed already
     int unlockedCalls_ ZQ_GUARDED_BY(mutex_) = 0;        ///< calls that use the device without the mutex
     unsigned int announcerId_ ZQ_GUARDED_BY(mutex_) = 0; ///< the thread that is announcing a played buffer, or 0
 
-    common::Semaphore closeSemaphore_;    ///< wakes the close thread
     common::WaitCondition closeBarrier_;  ///< open unless `closing_`
     common::WaitCondition callsFinished_; ///< open while there are no `unlockedCalls_`
 };

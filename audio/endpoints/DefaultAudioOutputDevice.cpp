@@ -25,34 +25,26 @@ ResultCode DefaultAudioOutput::close()
 {
     DeviceTrace trace(device_, __func__);
     ScopedLock const lock(mutex_);
-    // The chunks go back to their producer after this call, so the device cannot be left to play them out.
+    if (settings_.openCloseForEachStream && allBuffersFree_() && announcerId_ == 0)
+        return trace.finish(RC_OK);
+
+    // The chunks go back to their producer after this call, so the device cannot be left to play them out. One that
+    // was lost has been closed already, or is being closed by its last report.
+    if (!checkAdapter_(trace))
+        return trace.finish(RC_OK);
+    waitWhileClosing_();
+    bool const closedOnItsOwn = opensOnWrite_ && !palAdapter_->isAudioDeviceOpen();
     if (!settings_.openCloseForEachStream)
         opensOnWrite_ = false;
-    else if (allBuffersFree_() && announcerId_ == 0)
-        return trace.finish(RC_OK);
-    return trace.finish(closeAudioDevice_());
+    return trace.finish(closedOnItsOwn ? RC_OK : closeAudioDevice_());
 }
 
-void DefaultAudioOutput::run()
-{
-    DeviceTrace trace(device_, __func__);
-    ResultCode result = RC_OK;
-    for (;;) {
-        closeSemaphore_.wait();
-        ScopedLock const lock(mutex_);
-        if (!opensOnWrite_)
-            break;
-        if (isCloseDue_())
-            result = trace.check(closeAudioDevice_(), "closeAudioDevice_()");
-    }
-    trace.finish(result);
-}
-
-/// Closes now if nothing stands in the way, and otherwise leaves it to whoever finishes last. A refused write has asked
-/// for the close already.
+/// Closes now if nothing stands in the way, and otherwise leaves it to whoever finishes last. A loss has asked for the
+/// close already.
 ResultCode DefaultAudioOutput::closeAfterStream_(DeviceOperation const& operation)
 {
-    closePending_ = (closePending_ || settings_.openCloseForEachStream) && isUsable_();
+    if (settings_.openCloseForEachStream && closeReason_ == CR_NONE)
+        closeReason_ = CR_STREAM_PLAYED;
     return isCloseDue_() ? operation.check(closeAudioDevice_(), "closeAudioDevice_()") : RC_OK;
 }
 
@@ -60,7 +52,7 @@ ResultCode DefaultAudioOutput::closeAfterStream_(DeviceOperation const& operatio
 bool DefaultAudioOutput::isCloseDue_() const
 {
     bool const announcingElsewhere = announcerId_ != 0 && announcerId_ != Vantrel_PAL_ThreadGetCurrentID();
-    return closePending_ && allBuffersFree_() && unlockedCalls_ == 0 && !announcingElsewhere;
+    return closeReason_ != CR_NONE && isUsable_() && allBuffersFree_() && unlockedCalls_ == 0 && !announcingElsewhere;
 }
 
 void DefaultAudioOutput::waitWhileClosing_()
@@ -100,11 +92,12 @@ ResultCode DefaultAudioOutput::closeAudioDevice_()
     if (!palAdapter_->isAudioDeviceOpen())
         return trace.finish(DEVICE_NEEDLESS(trace, "audio device already closed."));
 
-    closePending_ = false;
     closing_ = true;
     closeBarrier_.lock();
     ResultCode const result = abortAndClose_(trace);
     logRawAudioEnd(device_.logModule());
+    if (!palAdapter_->isAudioDeviceOpen())
+        closeReason_ = CR_NONE;
     closing_ = false;
     closeBarrier_.unlock();
     return trace.finish(result);

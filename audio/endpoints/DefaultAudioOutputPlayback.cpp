@@ -32,20 +32,27 @@ ResultCode DefaultAudioOutput::write(Array<short> const& samples)
     if (opensOnWrite_ && announcerId_ != Vantrel_PAL_ThreadGetCurrentID())
         waitWhileClosing_();
     if (opensOnWrite_ && !closing_) {
-        closePending_ = false;
-        if (!palAdapter_->isAudioDeviceOpen() && operation.check(openAudioDevice_(), "openAudioDevice_()") != RC_OK)
+        if (closeReason_ == CR_STREAM_PLAYED)
+            closeReason_ = CR_NONE;
+        // The open says why it fails.
+        if (!palAdapter_->isAudioDeviceOpen() && openAudioDevice_() != RC_OK)
             return RC_ERROR;
     }
     if (!isUsable_())
         return DEVICE_FAILURE(operation, "audio output device not opened.");
     if (freeBuffers_ < 1)
         return DEVICE_FAILURE(operation, "no free buffers available.");
-    if (!writeToDevice_(samples) && !(allBuffersFree_() && writesAfterReopening_(operation, samples))) {
-        closePending_ = true;
-        return DEVICE_FAILURE(operation, "Vantrel_PAL_AudioOut_Write() failed: %s", palAdapter_->getErrorText());
+    // Until the lost device has handed back what it held and is closed, there is nothing new to say.
+    if (closeReason_ == CR_DEVICE_LOST && !allBuffersFree_())
+        return RC_ERROR;
+    if (writesOrReopens_(operation, samples)) {
+        --freeBuffers_;
+        return RC_OK;
     }
-    --freeBuffers_;
-    return RC_OK;
+    // Closed where the loss is seen, unless a buffer is still to come back.
+    if (isCloseDue_())
+        operation.check(closeAudioDevice_(), "closeAudioDevice_()");
+    return RC_ERROR;
 }
 
 bool DefaultAudioOutput::writeToDevice_(Array<short> const& samples)
@@ -53,11 +60,22 @@ bool DefaultAudioOutput::writeToDevice_(Array<short> const& samples)
     return palAdapter_->write(samples.data(), samples.count(), fpPackagePlayedWrapper_, this) == RC_OK;
 }
 
-/// A device that is lost while it has nothing to play shows it only at the next stream's first write.
-bool DefaultAudioOutput::writesAfterReopening_(DeviceOperation const& operation, Array<short> const& samples)
+/// A device that is lost while it has nothing to play shows it only at the next stream's first write, which is worth
+/// opening it anew for. Logs one error, for the call that failed last.
+bool DefaultAudioOutput::writesOrReopens_(DeviceOperation const& operation, Array<short> const& samples)
 {
-    DEVICE_WARNING(operation, "Vantrel_PAL_AudioOut_Write() failed: %s", palAdapter_->getErrorText());
-    return closeAudioDevice_() == RC_OK && openAudioDevice_() == RC_OK && writeToDevice_(samples);
+    if (writeToDevice_(samples))
+        return true;
+    if (allBuffersFree_()) {
+        DEVICE_WARNING(operation, "Vantrel_PAL_AudioOut_Write() failed: %s", palAdapter_->getErrorText());
+        if (closeAudioDevice_() == RC_OK && openAudioDevice_() != RC_OK)
+            return false;
+        if (isUsable_() && writeToDevice_(samples))
+            return true;
+    }
+    closeReason_ = CR_DEVICE_LOST;
+    DEVICE_ERROR(operation, "Vantrel_PAL_AudioOut_Write() failed: %s", palAdapter_->getErrorText());
+    return false;
 }
 
 ResultCode DefaultAudioOutput::endOfData()
@@ -66,10 +84,13 @@ ResultCode DefaultAudioOutput::endOfData()
     ScopedLock const lock(mutex_);
     if (!checkUsable_(trace))
         return trace.finish(RC_OK);
-    if (callUnlocked_(&PalAudioOutputAdapter::endOfStream) != RC_OK)
-        return trace.finish(
-            DEVICE_FAILURE(trace, "Vantrel_PAL_AudioOut_EndOfStream() failed: %s", palAdapter_->getErrorText()));
-    return trace.finish(closeAfterStream_(trace));
+    ResultCode result = RC_OK;
+    if (closeReason_ != CR_DEVICE_LOST && callUnlocked_(&PalAudioOutputAdapter::endOfStream) != RC_OK) {
+        closeReason_ = CR_DEVICE_LOST;
+        result = DEVICE_FAILURE(trace, "Vantrel_PAL_AudioOut_EndOfStream() failed: %s", palAdapter_->getErrorText());
+    }
+    reportFailure(result, closeAfterStream_(trace));
+    return trace.finish(result);
 }
 
 ResultCode DefaultAudioOutput::abort()
@@ -91,11 +112,12 @@ bool DefaultAudioOutput::isUsable_() const
     return !closing_ && palAdapter_->isAudioDeviceOpen();
 }
 
+/// A device that this object closes itself, after a stream or a loss, is no surprise.
 bool DefaultAudioOutput::checkUsable_(DeviceOperation const& operation) const
 {
     if (!checkAdapter_(operation))
         return false;
-    if (!isUsable_())
+    if (!isUsable_() && !opensOnWrite_)
         DEVICE_WARNING(operation, "audio output device not opened.");
     return isUsable_();
 }
@@ -126,21 +148,22 @@ void DefaultAudioOutput::announceUnreported_(DeviceOperation const& operation)
     long long const now = Vantrel_PAL_getCurrentTime();
     ScopedUnlock const unlock(mutex_);
     for (int i = 0; i < missing; ++i) {
-        if (operation.check(settings_.manager->announceProcessedData(this, now), "announceProcessedData()") == RC_OK)
+        if (operation.check(settings_.manager->announceLostData(this, now), "announceLostData()") == RC_OK)
             DEVICE_WARNING(operation, "simulating missing announcement");
     }
 }
 
-void DefaultAudioOutput::fpPackagePlayedWrapper_(void* user, short const* /*samples*/)
+void DefaultAudioOutput::fpPackagePlayedWrapper_(void* user, short const* /*samples*/,
+                                                 eVantrel_PAL_AudioOut_Error outcome)
 {
     if (user != nullptr)
-        static_cast<DefaultAudioOutput*>(user)->fpPackagePlayed_(Vantrel_PAL_getCurrentTime());
+        static_cast<DefaultAudioOutput*>(user)->fpPackagePlayed_(Vantrel_PAL_getCurrentTime(), outcome);
     else
         LOG_ERROR(LogModule(kKind.logModule),
                   "DefaultAudioOutput::fpPackagePlayedWrapper_(): invalid parameter \"udPackagePlayed\".");
 }
 
-void DefaultAudioOutput::fpPackagePlayed_(long long playTime)
+void DefaultAudioOutput::fpPackagePlayed_(long long playTime, eVantrel_PAL_AudioOut_Error outcome)
 {
     LogScopeBlock const trace(device_.logModule(), __func__, kTraceChunk);
     DeviceOperation const operation(device_, __func__);
@@ -150,16 +173,22 @@ void DefaultAudioOutput::fpPackagePlayed_(long long playTime)
         return;
     }
     ++freeBuffers_;
+    bool const played = outcome == VANTREL_PAL_AUDIO_OK;
+    bool const lost = !played && outcome != VANTREL_PAL_AUDIO_ABORTED;
+    if (lost && std::exchange(closeReason_, CR_DEVICE_LOST) != CR_DEVICE_LOST)
+        DEVICE_ERROR(operation, "audio output device lost, what it held goes back unplayed: %s",
+                     Vantrel_PAL_AudioOut_GetErrorText(outcome));
 
     // An abort from inside the announcement nests further ones.
     unsigned int const outer = std::exchange(announcerId_, Vantrel_PAL_ThreadGetCurrentID());
-    operation.check(common::unlocked(mutex_, [&] { return settings_.manager->announceProcessedData(this, playTime); }),
-                    "announceProcessedData()");
+    auto const announce = played ? &IAudioManager::announceProcessedData : &IAudioManager::announceLostData;
+    operation.check(common::unlocked(mutex_, [&] { return (settings_.manager->*announce)(this, playTime); }),
+                    played ? "announceProcessedData()" : "announceLostData()");
     announcerId_ = outer;
 
     // Only now, because the announcement may have begun the next stream.
     if (isCloseDue_())
-        closeSemaphore_.signal();
+        operation.check(closeAudioDevice_(), "closeAudioDevice_()");
 }
 
 void DefaultAudioOutput::fpMonPointReachedWrapper_(void* user, eVantrel_PAL_Audio_MonPointID point,

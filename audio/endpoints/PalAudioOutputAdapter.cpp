@@ -127,16 +127,16 @@ ResultCode PalAudioOutputAdapter::monitor(Vantrel_PAL_Audio_MonitorCallback call
     return call_(FN_MONITOR_DEVICE, [&] { return Vantrel_PAL_AudioOut_Monitor_Device(handle_, callback, user); });
 }
 
-void PalAudioOutputAdapter::packagePlayedWrapper(void* user, short const* samples)
+void PalAudioOutputAdapter::packagePlayedWrapper(void* user, short const* samples, eVantrel_PAL_AudioOut_Error outcome)
 {
     if (user != nullptr)
-        static_cast<PalAudioOutputAdapter*>(user)->packagePlayed(samples);
+        static_cast<PalAudioOutputAdapter*>(user)->packagePlayed(samples, outcome);
     else
         LOG_ERROR(common::logging::LogModule(kKind.logModule),
                   "PalAudioOutputAdapter::packagePlayedWrapper(): invalid parameter \"pUserData\".");
 }
 
-void PalAudioOutputAdapter::packagePlayed(short const* samples)
+void PalAudioOutputAdapter::packagePlayed(short const* samples, eVantrel_PAL_AudioOut_Error outcome)
 {
     auto const admitted = ScopedShutdownSync::enter(reports_);
     if (!admitted)
@@ -146,7 +146,7 @@ void PalAudioOutputAdapter::packagePlayed(short const* samples)
     countPlayed_();
     if (callback_ != nullptr) {
         callingFunction_(FN_PLAYED_CALLBACK);
-        callback_(user_, samples);
+        callback_(user_, samples, outcome);
         finishedFunction_(FN_PLAYED_CALLBACK);
     }
 }

@@ -32,8 +32,8 @@ public:
     /// device itself runs on.
     void endReports() { reports_.prepareShutdown(); }
 
-    static void packagePlayedWrapper(void* user, short const* samples);
-    void packagePlayed(short const* samples);
+    static void packagePlayedWrapper(void* user, short const* samples, eVantrel_PAL_AudioOut_Error outcome);
+    void packagePlayed(short const* samples, eVantrel_PAL_AudioOut_Error outcome);
 
 private:
     static sKind const kKind;

@@ -41,6 +41,7 @@ public:
     ResultCode announceNewData(IAudioInput const* input) override;
     ResultCode announceEndOfData(IAudioInput const* input) override;
     ResultCode announceProcessedData(IAudioOutput const* output, long long timeStamp) override;
+    ResultCode announceLostData(IAudioOutput const* output, long long timeStamp) override;
     ResultCode configure(common::IConfiguration const* configuration) override;
     ResultCode prepareScenarios(Array<String> const& names) override;
     ResultCode unPrepareScenarios(Array<String> const& names) override;

@@ -87,6 +87,15 @@ ResultCode refuseUnknown(char const* operation, char const* gap, char const* kin
         operation, gap, kind, kind);
 }
 
+ResultCode announce(char const* operation, OutputTable const& table, IAudioOutput const* output, long long timeStamp,
+                    bool played)
+{
+    if (output == nullptr)
+        return LOG_FAILURE(managerLog(), "%s():param check failed.", operation);
+    OutputTable::Use const wrapper(table, output);
+    return wrapper ? (*wrapper).announceProcessedData(timeStamp, played) : refuseUnknown(operation, "", "Output");
+}
+
 ResultCode announce(char const* operation, InputTable const& table, IAudioInput const* input,
                     ResultCode (AudioInputWrapper::*announcement)())
 {
@@ -150,10 +159,12 @@ ResultCode AudioManagerImpl::announceEndOfData(IAudioInput const* input)
 
 ResultCode AudioManagerImpl::announceProcessedData(IAudioOutput const* output, long long timeStamp)
 {
-    if (output == nullptr)
-        return LOG_FAILURE(managerLog(), "announceProcessedData():param check failed.");
-    OutputTable::Use const wrapper(outputWrappers_, output);
-    return wrapper ? (*wrapper).announceProcessedData(timeStamp) : refuseUnknown(__func__, "", "Output");
+    return announce(__func__, outputWrappers_, output, timeStamp, true);
+}
+
+ResultCode AudioManagerImpl::announceLostData(IAudioOutput const* output, long long timeStamp)
+{
+    return announce(__func__, outputWrappers_, output, timeStamp, false);
 }
 
 } // namespace velora::audio

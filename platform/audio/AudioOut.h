@@ -10,7 +10,12 @@ using eVantrel_PAL_AudioOut_Error = eVantrel_PAL_Audio_Error;
 
 /// Called once per accepted write, in the order of the writes and by one thread at a time: by the device's thread when
 /// the package has left the device or the device is lost, or from inside Abort or Close. Never from inside Write.
-using Vantrel_PAL_AudioOut_PlayedCallback = void (*)(void* user, short const* samples);
+///
+/// `outcome` is OK when the package has left the device. Otherwise it is not known to have been played: it is
+/// `VANTREL_PAL_AUDIO_ABORTED` when Abort or Close dropped it, and the reason for the loss when it was lost with the
+/// device.
+using Vantrel_PAL_AudioOut_PlayedCallback = void (*)(void* user, short const* samples,
+                                                     eVantrel_PAL_AudioOut_Error outcome);
 
 struct Vantrel_PAL_AudioOut_Parameters
 {

@@ -19,6 +19,8 @@ char const* textOf(Error error)
         return "All buffers are in use";
     case VANTREL_PAL_AUDIO_CALLED_FROM_CALLBACK:
         return "Not possible from inside the callback";
+    case VANTREL_PAL_AUDIO_ABORTED:
+        return "Dropped by an abort";
     case VANTREL_PAL_AUDIO_END_OF_STREAM:
         return "End of stream";
     }

@@ -125,7 +125,7 @@ bool PlaybackDevice::reportOne_()
     if (!package)
         return false;
     unsigned int const outer = std::exchange(reporterId_, Vantrel_PAL_ThreadGetCurrentID());
-    lock_.unlocked([&] { package->callback(package->user, package->samples); });
+    lock_.unlocked([&] { package->callback(package->user, package->samples, package->outcome); });
     reporterId_ = outer;
     lock_.wakeAll();
     return true;

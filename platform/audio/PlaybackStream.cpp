@@ -67,7 +67,10 @@ void PlaybackStream::discard()
     if (pcm_.handle() != nullptr)
         snd_pcm_drop(pcm_.handle());
     stopped_ = true;
-    finished_ = handedOver_ = size_;
+    Error const outcome = failure_ != VANTREL_PAL_AUDIO_OK ? failure_ : VANTREL_PAL_AUDIO_ABORTED;
+    for (; finished_ < size_; ++finished_)
+        entry_(finished_).package.outcome = outcome;
+    handedOver_ = size_;
     framesOfNext_ = 0;
 }
 
@@ -82,10 +85,15 @@ void PlaybackStream::advance()
         result = resume_();
 
     if (isInterruption(result)) {
-        // The device ran dry, as it does after every stream: all that it had was played.
+        // The device ran dry, as it does after every stream: all that it had was played. Unless it cannot be prepared
+        // again: a sound server that dies shows first as such an underrun, and what it held is lost. It is prepared
+        // once more before its next write, which finds a loss between two streams.
+        result = prepare_();
         stopped_ = true;
-        finished_ = handedOver_;
-    } else if (result < 0) {
+        if (result >= 0)
+            finished_ = handedOver_;
+    }
+    if (result < 0) {
         failure_ = errorOf(result);
         discard();
     }

@@ -14,6 +14,7 @@ struct sPackage
     std::size_t frames;
     Vantrel_PAL_AudioOut_PlayedCallback callback;
     void* user;
+    Error outcome = VANTREL_PAL_AUDIO_OK; ///< for the callback, once finished
 };
 
 /// Moves queued packages into the ALSA device and finds out when they have left it. Knows nothing of threads.
@@ -29,10 +30,10 @@ public:
     Error push(short const* samples, std::size_t count, Vantrel_PAL_AudioOut_PlayedCallback callback, void* user);
     Error markEnd();
 
-    /// Silences the device and finishes every package.
+    /// Silences the device and finishes every package: those that it has not played as aborted, or as lost with it.
     void discard();
 
-    /// Feeds the device and finishes the packages that it has played. A lost device finishes them all.
+    /// Feeds the device and finishes the packages that it has played. A lost device finishes them all, unplayed.
     void advance();
 
     /// The oldest package, if it is finished.

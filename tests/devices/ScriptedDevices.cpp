@@ -208,17 +208,33 @@ Error ScriptedSpeaker::open(Vantrel_PAL_AudioOut_Parameters const& parameters)
     std::lock_guard const lock(mutex_);
     parameters_ = parameters;
     open_ = error == kOk;
+    if (open_)
+        lost_ = false;
     return error;
+}
+
+void ScriptedSpeaker::lose()
+{
+    lost_ = true;
+    while (report_(kFailure)) {
+    }
 }
 
 Error ScriptedSpeaker::write(short const* samples, unsigned int count, Vantrel_PAL_AudioOut_PlayedCallback callback,
                              void* user)
 {
-    Error const error = enter("Write");
+    Error const entered = enter("Write");
+    Error const error = lost_ ? kFailure : entered;
     std::lock_guard const lock(mutex_);
     if (error == kOk)
         pending_.push_back({samples, count, callback, user});
     return error;
+}
+
+Error ScriptedSpeaker::endOfStream()
+{
+    Error const error = enter("EndOfStream");
+    return lost_ ? kFailure : error;
 }
 
 Error ScriptedSpeaker::abort()
@@ -226,7 +242,7 @@ Error ScriptedSpeaker::abort()
     Error const error = enter("Abort");
     std::lock_guard const callbacks(callbackMutex_);
     for (int left = error == kOk && !clings ? pending() : 0; left > 0; --left)
-        report_(false);
+        report_(VANTREL_PAL_AUDIO_ABORTED);
     return error;
 }
 
@@ -242,7 +258,7 @@ Error ScriptedSpeaker::close()
     return error;
 }
 
-bool ScriptedSpeaker::report_(bool audible)
+bool ScriptedSpeaker::report_(Error outcome)
 {
     std::lock_guard const callbacks(callbackMutex_);
     std::unique_lock lock(mutex_);
@@ -250,11 +266,11 @@ bool ScriptedSpeaker::report_(bool audible)
         return false;
     sPackage const package = pending_.front();
     pending_.pop_front();
-    if (audible && !clings)
+    if (outcome == kOk && !clings)
         played_.insert(played_.end(), package.samples, package.samples + package.count);
     lock.unlock();
 
-    package.callback(package.user, package.samples);
+    package.callback(package.user, package.samples, outcome);
     return true;
 }
 
@@ -306,7 +322,7 @@ Error Vantrel_PAL_AudioOut_Write(Vantrel_PAL_AudioOut* handle, short const* samp
 
 Error Vantrel_PAL_AudioOut_EndOfStream(Vantrel_PAL_AudioOut* handle)
 {
-    return deviceOf(handle).enter("EndOfStream");
+    return deviceOf(handle).endOfStream();
 }
 
 Error Vantrel_PAL_AudioOut_Abort(Vantrel_PAL_AudioOut* handle)

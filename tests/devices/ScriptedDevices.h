@@ -99,7 +99,11 @@ public:
     int pending() const;
 
     /// Plays the oldest package and reports it on the calling thread; false when there is none.
-    bool play() { return report_(true); }
+    bool play() { return report_(VANTREL_PAL_AUDIO_OK); }
+
+    /// Loses the device as a sound server that dies does: reports every pending package unplayed on the calling
+    /// thread, and refuses writes until it is opened again.
+    void lose();
 
     /// All that `play()` has played, package after package. A package is read only then.
     Samples played() const;
@@ -113,6 +117,7 @@ public:
     // For the substituted functions.
     Error open(Vantrel_PAL_AudioOut_Parameters const& parameters);
     Error write(short const* samples, unsigned int count, Vantrel_PAL_AudioOut_PlayedCallback callback, void* user);
+    Error endOfStream();
     Error abort();
     Error close();
 
@@ -125,9 +130,10 @@ private:
         void* user;
     };
 
-    bool report_(bool audible);
+    bool report_(Error outcome);
 
     Vantrel_PAL_AudioOut_Parameters parameters_{};
+    std::atomic<bool> lost_{false};
     std::deque<sPackage> pending_;
     Samples played_;
 };

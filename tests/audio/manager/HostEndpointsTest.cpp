@@ -71,6 +71,9 @@ TEST_F(HostEndpoints, AnnouncementsOfStrangersAreRefused)
     EXPECT_TRUE(refused(
         manager().announceProcessedData(&strangeSpeaker, 0),
         "announceProcessedData():The handed IAudioOutput is unknown, please register using addAudioOutput() before calling this method."));
+    EXPECT_TRUE(refused(
+        manager().announceLostData(&strangeSpeaker, 0),
+        "announceLostData():The handed IAudioOutput is unknown, please register using addAudioOutput() before calling this method."));
 }
 
 TEST_F(HostEndpoints, AnInputMayAnnounceInsideAStartThatTheActivationWaitsFor)

@@ -101,12 +101,15 @@ public:
     Vantrel_PAL_AudioOut* handle = nullptr;
     std::atomic<int> written{0};
     std::atomic<int> played{0};        ///< callbacks that have returned
+    std::atomic<int> unplayed{0};      ///< of those, the ones whose package was not played
     std::function<void(int)> onPlayed; ///< with the package's number, from 0
 
 private:
-    static void played_(void* user, short const* samples)
+    static void played_(void* user, short const* samples, eVantrel_PAL_AudioOut_Error outcome)
     {
         auto& self = *static_cast<Player*>(user);
+        if (outcome != kOk)
+            ++self.unplayed;
         std::unique_lock lock(self.mutex_);
         ASSERT_FALSE(self.pending_.empty());
         EXPECT_EQ(samples, self.pending_.front().data()) << "reported out of order";

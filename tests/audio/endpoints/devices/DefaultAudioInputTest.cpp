@@ -118,6 +118,15 @@ TEST_F(DeviceInput, ALostDeviceIsOpenedAnewAtTheNextStartAlsoWhenItIsKeptOpen)
     microphone.unplug();
     ASSERT_TRUE(eventually([&] { return consumer.closes == 1; }));
 
+    // Each start that finds no device is one error, and the device that the first one closed is no warning.
+    chosenDevice = "missing";
+    log.clear();
+    EXPECT_NE(consumer.start(), RC_OK);
+    EXPECT_NE(consumer.start(), RC_OK);
+    EXPECT_EQ(log.count("unable to open audio input device: no such device"), 2);
+    EXPECT_EQ(log.count("openAudioDevice_"), 2);
+    EXPECT_THAT(log.warnings(), IsEmpty());
+
     chosenDevice = "other";
     ASSERT_EQ(consumer.start(), RC_OK);
     EXPECT_TRUE(otherMicrophone.capture(package(0)));

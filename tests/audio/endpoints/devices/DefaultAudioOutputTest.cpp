@@ -140,20 +140,23 @@ TEST_F(DeviceOutput, FailingCallsGiveTheReason)
     EXPECT_EQ(output.write({}), RC_ERROR);
 
     std::pair<char const*, std::function<ResultCode()>> const calls[] = {
-        {"Write", [&] { return output.write(samples); }},
         {"EndOfStream", [&] { return output.endOfData(); }},
         {"Abort", [&] { return output.abort(); }},
         {"Abort", [&] { return output.close(); }},
-        {"Close", [&] { return output.close(); }}};
+        {"Close", [&] { return output.close(); }},
+        {"Write", [&] { return output.write(samples); }}};
     for (auto const& [name, call] : calls) {
         log.clear();
+        ASSERT_EQ(output.open(), RC_OK);
         speaker.fail(name);
         EXPECT_EQ(call(), RC_ERROR) << name;
         EXPECT_TRUE(log.has("failed: scripted failure")) << name;
         speaker.fail(name, false);
     }
 
-    // The refused write has cost no buffer.
+    // The refused write has cost no buffer, and closed the device that refused it.
+    EXPECT_FALSE(speaker.isOpen());
+    ASSERT_EQ(output.open(), RC_OK);
     EXPECT_EQ(output.write(samples), RC_OK);
     EXPECT_EQ(output.write(samples), RC_OK);
     EXPECT_EQ(output.write(samples), RC_ERROR);
@@ -254,6 +257,87 @@ TEST_F(RefusingDevice, RacesWithReportsAbortsAndDisconnectionsAndLosesNoChunk)
         EXPECT_EQ(log.count(complaint), 0) << complaint;
 }
 
+TEST_F(RefusingDevice, ThatCannotBeOpenedAgainLogsOneErrorPerStreamNamingTheCallThatFailed)
+{
+    ASSERT_EQ(activate(), RC_OK);
+    push(1);
+    producer.close();
+    EXPECT_TRUE(speaker.play());
+
+    speaker.fail("Write");
+    speaker.fail("Open");
+    for (int stream = 0; stream < 2; ++stream) {
+        SCOPED_TRACE(stream);
+        log.clear();
+        push(2);
+        producer.close();
+        EXPECT_THAT(
+            log.errors(),
+            ElementsAre(
+                R"(DefaultAudioOutput::openAudioDevice_(): [dev="card"]: unable to open audio output device: scripted failure)",
+                "requestChunksAndWrite(): handing data to customer failed."));
+        // The first stream finds the device lost; the second finds it closed, as the first left it.
+        std::vector<std::string> const lost{
+            R"(DefaultAudioOutput::write(): [dev="card"]: Vantrel_PAL_AudioOut_Write() failed: scripted failure)"};
+        EXPECT_EQ(log.warnings(), stream == 0 ? lost : std::vector<std::string>{});
+    }
+    EXPECT_EQ(producer.consumptions().size(), 5U);
+    EXPECT_EQ(producer.outstanding(), 0);
+}
+
+/// A device that is lost while it plays, as one on a sound server that dies.
+class LostDevice : public DeviceOutput
+{
+protected:
+    /// Loses the device while it holds three chunks and the producer has `waiting` more, and then plays a stream.
+    void loseWhilePlaying(std::string const& keys, int waiting)
+    {
+        ASSERT_EQ(activate(keys), RC_OK);
+        push(4 + waiting);
+        clock.set(2000);
+        EXPECT_TRUE(speaker.play());
+        speaker.lose();
+        EXPECT_TRUE(speakerCloses());
+        producer.close();
+
+        // Only the one that was played counts as consumed.
+        std::vector<sConsumption> expected(4 + waiting, {2000, kAborted});
+        expected[0] = {2000};
+        EXPECT_EQ(producer.consumptions(), expected);
+        std::vector<std::string> errors{
+            R"(DefaultAudioOutput::fpPackagePlayed_(): [dev="card"]: audio output device lost, what it held goes back unplayed: scripted failure)"};
+        if (waiting > 0)
+            errors.emplace_back("requestChunksAndWrite(): handing data to customer failed.");
+        EXPECT_EQ(log.errors(), errors);
+        EXPECT_THAT(log.warnings(), IsEmpty());
+
+        push(2);
+        producer.close();
+        EXPECT_TRUE(speaker.play() && speaker.play());
+        EXPECT_EQ(producer.consumptions().size(), 6U + waiting);
+        EXPECT_EQ(producer.outstanding(), 0);
+        EXPECT_NE(speaker.calls().find("Abort Close Open Write Write EndOfStream"), std::string::npos)
+            << speaker.calls();
+        EXPECT_EQ(manager().deActivateScenario("s"), RC_OK);
+        EXPECT_THAT(log.warnings(), IsEmpty());
+    }
+};
+
+TEST_F(LostDevice, HandsBackWhatItHeldAsAbortedAndIsClosedAtOnce)
+{
+    loseWhilePlaying("", 0);
+}
+
+TEST_F(LostDevice, HandsBackWhatItHeldAsAbortedAndIsClosedAtOnceAlsoWhenItIsOpenedForEachPlayback)
+{
+    loseWhilePlaying(kOpenForEachPlayback, 0);
+}
+
+TEST_F(LostDevice, RefusesTheRestOfTheStreamWithOneErrorOfItsOwn)
+{
+    loseWhilePlaying("", 2);
+}
+
 TEST_F(DeviceOutput, IsOpenFromTheFirstWriteUntilTheStreamIsPlayedOutOrAborted)
 {
     ASSERT_EQ(activate(kOpenForEachPlayback), RC_OK);
@@ -288,13 +372,13 @@ TEST_F(DeviceOutput, AStreamThatBeginsInsideTheLastReportKeepsTheDeviceOpen)
     EXPECT_EQ(speaker.calls(), "Open Write EndOfStream Write");
 }
 
-TEST_F(DeviceOutput, AWriteWaitsUntilTheCloseThreadHasClosedTheDevice)
+TEST_F(DeviceOutput, AWriteWaitsUntilTheLastReportHasClosedTheDevice)
 {
     ASSERT_EQ(activate(kOpenForEachPlayback), RC_OK);
     speaker.during("Close", [&] { entered.set(), proceed.wait(); });
     push(1);
     producer.close();
-    speaker.play();
+    auto device = std::async(std::launch::async, [&] { speaker.play(); });
     ASSERT_TRUE(entered.wait());
 
     auto writer = std::async(std::launch::async, [&] { push(1); });

@@ -106,7 +106,9 @@ protected:
 
     ResultCode write(std::function<void()>& callback)
     {
-        auto const call = [](void* user, short const*) { (*static_cast<std::function<void()>*>(user))(); };
+        auto const call = [](void* user, short const*, eVantrel_PAL_AudioOut_Error) {
+            (*static_cast<std::function<void()>*>(user))();
+        };
         return adapter.write(samples.data(), kFrames, call, &callback);
     }
 

@@ -1,3 +1,4 @@
+#include "audio/endpoints/AudioOutputWrapper.h"
 #include "tests/support/ManagerFixture.h"
 #include "tests/support/ManualClock.h"
 #include "tests/support/TestOutput.h"
@@ -54,15 +55,25 @@ protected:
             prompt.push(numbered(kChunk, kChunk * pushed++));
     }
 
-    /// Runs `onReturn` once, when the next chunk comes back.
+    /// Runs `onReturn` once, when the next chunk comes back, and `onCount` once, when it has next been asked for its
+    /// chunks and has counted them. Counts the chunks that come back on the test's thread.
     struct Prompt : TestProducer
     {
         Prompt() : TestProducer("prompt", pcm(16000, kChunk)) {}
         ~Prompt() override { leaveScenarios(); }
 
+        int requestChunksAvailable(int sourceIndex) override
+        {
+            int const available = TestProducer::requestChunksAvailable(sourceIndex);
+            if (onCount && !hasCounted.exchange(true))
+                onCount();
+            return available;
+        }
+
         ResultCode announceReturnedAudioChunk(int sourceIndex, IAudioChunk const* chunk) override
         {
             ResultCode const rc = TestProducer::announceReturnedAudioChunk(sourceIndex, chunk);
+            returnsHere += std::this_thread::get_id() == testThread ? 1 : 0;
             if (onReturn && !hasRun.exchange(true))
                 onReturn();
             return rc;
@@ -70,6 +81,10 @@ protected:
 
         std::function<void()> onReturn;
         std::atomic<bool> hasRun{false};
+        std::function<void()> onCount;
+        std::atomic<bool> hasCounted{false};
+        std::thread::id const testThread = std::this_thread::get_id();
+        std::atomic<int> returnsHere{0};
     };
 
     ManualClock clock{5000};
@@ -191,6 +206,23 @@ TEST_F(OutputWrapper, PlaysAWholeStreamThatComesAndGoesDuringEndOfData)
     EXPECT_EQ(speaker->count("endOfData"), 2);
 }
 
+TEST_F(OutputWrapper, AStreamEndsWhereItsSourceClosedItThoughTheNextHasBegun)
+{
+    connect(3);
+    push(4);
+    prompt.close();
+    prompt.active = true;
+    push(2);
+    EXPECT_EQ(speaker->count("endOfData"), 0);
+
+    EXPECT_EQ(speaker->play(), RC_OK);
+    EXPECT_THAT(speaker->calls(), ElementsAre("open", "endOfData"));
+    EXPECT_EQ(speaker->count("write"), 4);
+    EXPECT_EQ(speaker->play(), RC_OK);
+    EXPECT_EQ(speaker->count("write"), 5);
+    EXPECT_EQ(speaker->count("endOfData"), 1);
+}
+
 TEST_F(OutputWrapper, WritesNothingBeforeTheOutputIsOpenAndForgetsNothing)
 {
     create(2);
@@ -220,7 +252,7 @@ TEST_F(OutputWrapper, MovesToItsWorkerWhenTheOutputAnnouncesFromInsideWrite)
     EXPECT_EQ(prompt.consumptions(), std::vector(100, consumed(5000)));
 }
 
-TEST_F(OutputWrapper, WritesOnlyOnItsWorkerWhenSoConfigured)
+TEST_F(OutputWrapper, WritesAndDiscardsOnlyOnItsWorkerWhenSoConfigured)
 {
     create(2, R"("ow_always_use_thread": true)");
     speaker->during("write", [here = std::this_thread::get_id()] { EXPECT_NE(std::this_thread::get_id(), here); });
@@ -229,6 +261,19 @@ TEST_F(OutputWrapper, WritesOnlyOnItsWorkerWhenSoConfigured)
     for (int n = 0; n < 20; ++n)
         ASSERT_EQ(speaker->play(n), RC_OK);
     EXPECT_EQ(speaker->samples(), numbered(20 * kChunk));
+
+    // A played chunk goes back on the thread that reports it, a refused or discarded one on the worker, also when
+    // chunks come while the worker discards.
+    prompt.returnsHere = 0;
+    speaker->setResult("write", RC_ERROR);
+    speaker->during("abort", [&] { prompt.onCount = [&] { entered.set(), released.wait(); }; });
+    push(1);
+    ASSERT_TRUE(entered.wait());
+    push(4);
+    released.set();
+    EXPECT_TRUE(eventually([&] { return prompt.consumptions().size() == 25; }));
+    EXPECT_EQ(prompt.returnsHere, 0);
+    EXPECT_EQ(prompt.outstanding(), 0);
 }
 
 TEST_F(OutputWrapper, AnAbortBringsEveryChunkHomeAndTheNextStreamWaitsForItsBurst)
@@ -354,6 +399,69 @@ TEST_F(OutputWrapper, ARefusedWriteEndsTheStreamWithOneErrorAndTheNextStreamPlay
     EXPECT_EQ(prompt.outstanding(), 0);
 }
 
+TEST_F(OutputWrapper, ARefusedStreamThatNeverEndsPlaysAgainOnceTheOutputHasHadTimeToRecover)
+{
+    log.setLevel(LL_INFO);
+    connect(2);
+    speaker->setResult("write", RC_ERROR);
+    push(3);
+
+    // A try that the output refuses is the same loss: it goes back quietly, and the next try waits as long again.
+    clock.advance(AudioOutputWrapper::kRecoveryMs);
+    push(1);
+    clock.advance(AudioOutputWrapper::kRecoveryMs - 1);
+    push(1);
+    EXPECT_EQ(speaker->count("write"), 2);
+
+    speaker->setResult("write", RC_OK);
+    clock.advance(1);
+    push(2);
+    ASSERT_EQ(speaker->samples(), numbered(2 * kChunk, 5 * kChunk));
+    EXPECT_EQ(speaker->play(1), RC_OK);
+    EXPECT_EQ(speaker->play(2), RC_OK);
+    push(1);
+    EXPECT_EQ(speaker->count("write"), 5);
+    EXPECT_THAT(prompt.consumptions(), ElementsAre(aborted(5000), aborted(5000), aborted(5000), aborted(5500),
+                                                   aborted(5999), consumed(1), consumed(2)));
+    EXPECT_THAT(log.errors(), ElementsAre("requestChunksAndWrite(): handing data to customer failed."));
+    EXPECT_TRUE(log.has("requestChunksAndWrite(): customer takes data again."));
+}
+
+TEST_F(OutputWrapper, ASourceThatEndsAndRestartsDuringTheAbortOfARefusedStreamLosesNothingOfTheNext)
+{
+    connect(3);
+    push(1);
+    speaker->setResult("write", RC_ERROR);
+    speaker->during("abort", [&, once = std::make_shared<std::atomic<bool>>()] {
+        if (once->exchange(true))
+            return;
+        speaker->setResult("write", RC_OK);
+        push(1);
+        prompt.close();
+        prompt.active = true;
+        push(2);
+    });
+    push(1);
+    EXPECT_EQ(speaker->chunks(),
+              (std::vector{numbered(kChunk), numbered(kChunk, 3 * kChunk), numbered(kChunk, 4 * kChunk)}));
+    EXPECT_EQ(prompt.consumptions(), std::vector(3, aborted(5000)));
+    EXPECT_EQ(prompt.outstanding(), 2);
+}
+
+TEST_F(OutputWrapper, OneThreadAtATimeFetchesTheRestOfARefusedStream)
+{
+    connect(2);
+    speaker->setResult("write", RC_ERROR);
+    push(1);
+
+    // While this thread counts what to discard, another brings more.
+    prompt.onCount = [&] { std::async(std::launch::async, [&] { push(1); }).wait(); };
+    push(1);
+    EXPECT_EQ(prompt.outstanding(), 0);
+    EXPECT_EQ(prompt.consumptions(), std::vector(3, aborted(5000)));
+    EXPECT_THAT(log.errors(), ElementsAre("requestChunksAndWrite(): handing data to customer failed."));
+}
+
 TEST_F(OutputWrapper, ADisconnectionAfterARefusedWriteDoesNotAbortAgain)
 {
     connect(2);
@@ -376,6 +484,10 @@ TEST_F(OutputWrapper, WithoutAStartBurstEachStreamEndsOnce)
         prompt.close();
         EXPECT_EQ(speaker->play(), RC_OK);
         EXPECT_EQ(speaker->play(), RC_OK);
+
+        // Announcements that bring nothing begin no stream.
+        EXPECT_EQ(prompt.source().announceChunksAvailable(), RC_OK);
+        EXPECT_EQ(prompt.source().announceChunksAvailable(), RC_OK);
         EXPECT_EQ(speaker->count("endOfData"), stream);
     }
     EXPECT_EQ(speaker->samples(), numbered(4 * kChunk));

@@ -106,6 +106,7 @@ TEST_F(OnASoundServer, AbortSilencesTheDeviceAndTheNextStreamPlays)
 
     EXPECT_EQ(Vantrel_PAL_AudioOut_Abort(player.handle), kOk);
     EXPECT_EQ(player.played, 2);
+    EXPECT_EQ(player.unplayed, 2);
 
     Samples const next = numbered(2 * kFrames, 3);
     ASSERT_NO_FATAL_FAILURE(play(next, 2));
@@ -122,7 +123,9 @@ TEST_F(OnASoundServer, LosingTheServerEndsBothStreamsWithAnError)
     ASSERT_TRUE(hears(1));
     server.kill();
 
+    // Lost with the server, and not played.
     ASSERT_TRUE(player.waitUntilPlayed());
+    EXPECT_EQ(player.unplayed, 1);
     EXPECT_LT(player.write(numbered(kPackage)), 0);
     EXPECT_EQ(Vantrel_PAL_AudioOut_Close(&player.handle), kOk);
     EXPECT_TRUE(eventually([&] { return listener.lastError < 0; }));

@@ -11,6 +11,13 @@ constexpr int kFrames = 256;
 
 using Loopback = ManagerTest;
 
+int countDeviceLines(std::vector<std::string> const& lines)
+{
+    return static_cast<int>(std::count_if(lines.begin(), lines.end(), [](std::string const& line) {
+        return line.rfind("DefaultAudioOutput::", 0) == 0;
+    }));
+}
+
 TEST_F(Loopback, WhatOneScenarioPlaysAnotherCapturesUntilTheServerIsGone)
 {
     SoundServer server(1);
@@ -50,7 +57,8 @@ TEST_F(Loopback, ALostSpeakerEndsItsStreamAndTheNextStreamPlaysOnTheServerThatRe
     auto server = std::make_unique<SoundServer>(1);
     ASSERT_TRUE(server->isRunning());
     TestProducer prompter("prompter", pcm(SoundServer::kRate, kFrames));
-    std::string const rest = R"("type": "DefaultAudioOutput", )" + formatJson(SoundServer::kRate, kFrames) + '}';
+    std::string const rest =
+        R"("type": "DefaultAudioOutput", "buffer_count": 10, )" + formatJson(SoundServer::kRate, kFrames) + '}';
     ASSERT_EQ(configure({chain("kept", {"prompter", "keptOpen"}), chain("reopened", {"prompter", "reopening"})},
                         {R"({"name": "keptOpen", )" + rest,
                          R"({"name": "reopening", "open_close_for_each_playback": true, )" + rest}),
@@ -75,7 +83,11 @@ TEST_F(Loopback, ALostSpeakerEndsItsStreamAndTheNextStreamPlaysOnTheServerThatRe
         expected += 40;
         ASSERT_TRUE(eventually([&] { return prompter.consumptions().size() == expected; }));
         EXPECT_GT(count(audio::IAudioSource::CT_ABORTED), 0);
-        EXPECT_EQ(log.count("Vantrel_PAL_AudioOut_Write() failed"), 1);
+        // The device output finds the loss in a report or in a write, whichever comes first, and the wrapper in the
+        // write that it refuses.
+        EXPECT_EQ(log.count("audio output device lost") + log.count("Vantrel_PAL_AudioOut_Write() failed"), 1);
+        EXPECT_EQ(countDeviceLines(log.errors()), 1);
+        EXPECT_EQ(countDeviceLines(log.warnings()), 0);
         EXPECT_EQ(log.count("handing data to customer failed."), 1);
 
         server.reset(); // first, since it takes its configuration with it
@@ -90,6 +102,47 @@ TEST_F(Loopback, ALostSpeakerEndsItsStreamAndTheNextStreamPlaysOnTheServerThatRe
         EXPECT_EQ(count(audio::IAudioSource::CT_ABORTED), aborted) << "the next stream is played whole";
         EXPECT_EQ(manager().deActivateScenario(name), common::RC_OK);
         EXPECT_EQ(prompter.outstanding(), 0);
+    }
+}
+
+/// A host that waits for "played" to know what the user heard, as the prompt sync does, must not be told of chunks that
+/// went down with the server.
+TEST_F(Loopback, WhatALostSpeakerHeldGoesBackAborted)
+{
+    TestProducer prompter("prompter", pcm(SoundServer::kRate, kFrames));
+    std::string const rest =
+        R"("type": "DefaultAudioOutput", "buffer_count": 10, )" + formatJson(SoundServer::kRate, kFrames) + '}';
+    ASSERT_EQ(configure({chain("kept", {"prompter", "keptOpen"}), chain("reopened", {"prompter", "reopening"})},
+                        {R"({"name": "keptOpen", )" + rest,
+                         R"({"name": "reopening", "open_close_for_each_playback": true, )" + rest}),
+              common::RC_OK);
+    for (char const* name : {"kept", "reopened"}) {
+        SCOPED_TRACE(name);
+        auto server = std::make_unique<SoundServer>(1);
+        ASSERT_TRUE(server->isRunning());
+        log.clear();
+        std::size_t const before = prompter.consumptions().size();
+        ASSERT_EQ(manager().activateScenario(name), common::RC_OK);
+
+        // Once the producer has given all, what is outstanding is in the device: about 90 ms of it.
+        constexpr std::size_t kChunks = 40;
+        prompter.active = true;
+        prompter.pushAll(numbered(kChunks * kFrames, 1));
+        ASSERT_TRUE(eventually([&] { return prompter.consumptions().size() >= before + kChunks - 8; }));
+        auto const heard = static_cast<long>(prompter.consumptions().size() - before);
+        server.reset();
+        ASSERT_TRUE(eventually([&] { return prompter.consumptions().size() == before + kChunks; }));
+
+        // Two may have been played while the server went down.
+        auto const all = prompter.consumptions();
+        EXPECT_LE(
+            std::count_if(all.begin() + static_cast<long>(before), all.end(),
+                          [](sConsumption const& report) { return report.type == audio::IAudioSource::CT_CONSUMED; }),
+            heard + 2);
+        EXPECT_THAT(log.errors(), testing::ElementsAre(testing::HasSubstr("audio output device lost")));
+        prompter.close();
+        EXPECT_EQ(manager().deActivateScenario(name), common::RC_OK);
+        EXPECT_THAT(log.warnings(), testing::IsEmpty());
     }
 }
 
