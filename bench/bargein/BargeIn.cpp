@@ -4,13 +4,14 @@
 #include "bench/bargein/Check.h"
 #include "bench/bargein/Graph.h"
 #include "bench/bargein/Offline.h"
+#include "bench/bargein/Pool.h"
 #include "bench/bargein/Results.h"
 #include "bench/bargein/Tables.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <atomic>
+#include <cstdio>
 #include <exception>
 #include <fstream>
 #include <functional>
@@ -84,6 +85,8 @@ std::unique_ptr<sMaterial> gMaterial;
 sResults gResults;
 std::map<std::string, sPathFigures> gGraphRuns;
 std::mutex gResultsMutex;
+/// Decodes the graph's recordings while the next turn runs.
+std::unique_ptr<Pool> gPool;
 
 sMaterial const& material()
 {
@@ -122,40 +125,14 @@ void keep(sMaterial const& stuff, std::string const& name,
 
 // The conditions without the clock
 
-/// Runs each job on one of `threads` threads, each with a recogniser of its own; rethrows the first failure.
-void runOnThreads(int threads, std::vector<std::function<void(Recogniser&)>> const& jobs)
-{
-    std::atomic<std::size_t> next{0};
-    std::exception_ptr failure;
-    std::mutex failureMutex;
-    std::vector<std::thread> workers;
-    for (int n = 0; n < std::min<int>(threads, static_cast<int>(jobs.size())); ++n) {
-        workers.emplace_back([&] {
-            try {
-                Recogniser recogniser;
-                for (std::size_t job = next++; job < jobs.size(); job = next++)
-                    jobs[job](recogniser);
-            } catch (...) {
-                std::lock_guard const lock(failureMutex);
-                if (!failure)
-                    failure = std::current_exception();
-                next = jobs.size();
-            }
-        });
-    }
-    for (std::thread& worker : workers)
-        worker.join();
-    if (failure)
-        std::rethrow_exception(failure);
-}
-
 double reductionDb(sTracks const& tracks, sSound const& output)
 {
     double const from = tracks.promptAt + kLearnedAfter;
     return levelDb(tracks.echo, from, tracks.promptEnd) - levelDb(output, from, tracks.promptEnd);
 }
 
-sConditionResult measureOffline(sMaterial const& stuff, sCondition const& condition, Recogniser& recogniser)
+/// Hears `condition` and cancels its echo on this thread, and has `pool` decode the outputs into `result`.
+void measureOffline(sMaterial const& stuff, sCondition const& condition, Pool& pool, sConditionResult& result)
 {
     std::vector<dialogue::sReflection> const path = echoPath(condition.level, condition.tail, condition.direct);
     sSound const& prompt = stuff.prompts.of(condition.prompt);
@@ -167,9 +144,9 @@ sConditionResult measureOffline(sMaterial const& stuff, sCondition const& condit
 
     std::vector<sSpan> const spans = utterances(stuff.speech, tracks.promptAt + condition.start, stuff.cutting);
     std::vector<sSpan> const quiet = promptOnly(spans, tracks.promptAt, tracks.promptEnd + condition.echoMs() / 1000.0);
-    sConditionResult result{condition, {}, {}, std::nullopt};
-    result.engine.score = score(recogniser, engine.output, stuff.speech, spans, quiet);
-    result.speex.score = score(recogniser, speex.output, stuff.speech, spans, quiet);
+    result.condition = condition;
+    scoreLater(pool, std::make_shared<sSound const>(engine.output), stuff.speech, spans, quiet, result.engine.score);
+    scoreLater(pool, std::make_shared<sSound const>(speex.output), stuff.speech, spans, quiet, result.speex.score);
     result.engine.cpuUsPerFrame = engine.cpuUsPerFrame;
     result.speex.cpuUsPerFrame = speex.cpuUsPerFrame;
 
@@ -189,10 +166,9 @@ sConditionResult measureOffline(sMaterial const& stuff, sCondition const& condit
           {"user_silent_microphone", &silent.microphone},
           {"user_silent_engine", &engineSilent.output},
           {"user_silent_speex", &speexSilent.output}});
-    return result;
 }
 
-sPromptSilentResult measurePromptSilent(sMaterial const& stuff, int noise, Recogniser& recogniser)
+void measurePromptSilent(sMaterial const& stuff, int noise, Pool& pool, sPromptSilentResult& result)
 {
     sUserSpeech const user{&stuff.speech.voice, kPromptSilentDelay};
     sTracks const tracks =
@@ -205,9 +181,10 @@ sPromptSilentResult measurePromptSilent(sMaterial const& stuff, int noise, Recog
     // The engine's noise estimate has had half a second.
     double const from = tracks.promptAt;
     double const to = tracks.promptAt + kPromptSilentDelay - 0.1;
-    return {noise, score(recogniser, tracks.microphone, stuff.speech, spans, {}),
-            score(recogniser, engine.output, stuff.speech, spans, {}),
-            levelDb(tracks.microphone, from, to) - levelDb(engine.output, from, to)};
+    result.noise = noise;
+    result.noiseReductionDb = levelDb(tracks.microphone, from, to) - levelDb(engine.output, from, to);
+    scoreLater(pool, std::make_shared<sSound const>(tracks.microphone), stuff.speech, spans, {}, result.microphone);
+    scoreLater(pool, std::make_shared<sSound const>(engine.output), stuff.speech, spans, {}, result.engine);
 }
 
 std::vector<sCondition> chosenConditions(sBargeInOptions const& options)
@@ -231,18 +208,13 @@ void runOffline(benchmark::State& state)
     results.conditions.resize(conditions.size());
     results.promptSilent.resize(kRoomNoises.size());
 
-    std::vector<std::function<void(Recogniser&)>> jobs;
     for (std::size_t n = 0; n < conditions.size(); ++n) {
-        jobs.emplace_back([&, n](Recogniser& recogniser) {
-            results.conditions[n] = measureOffline(stuff, conditions[n], recogniser);
-        });
+        gPool->submit([&, n] { measureOffline(stuff, conditions[n], *gPool, results.conditions[n]); });
     }
     for (std::size_t n = 0; n < kRoomNoises.size(); ++n) {
-        jobs.emplace_back([&, n](Recogniser& recogniser) {
-            results.promptSilent[n] = measurePromptSilent(stuff, static_cast<int>(n), recogniser);
-        });
+        gPool->submit([&, n] { measurePromptSilent(stuff, static_cast<int>(n), *gPool, results.promptSilent[n]); });
     }
-    runOnThreads(stuff.options.threads, jobs);
+    gPool->wait();
 
     int engineErrors = 0;
     int speexErrors = 0;
@@ -271,7 +243,8 @@ double userStartOf(dialogue::sCapture const& capture, sSound const& voice)
     return static_cast<double>(heard - firstSound(scaled(voice.samples, dialogue::Room::kUserGain))) / kRoomRate;
 }
 
-sPathFigures measureGraph(sMaterial const& stuff, sCondition const& condition)
+/// Runs the turn of `condition`, and has the pool decode its recording into `figures`.
+void measureGraph(sMaterial const& stuff, sCondition const& condition, sPathFigures& figures)
 {
     sSound const& prompt = stuff.prompts.of(condition.prompt);
     double const promptSeconds = prompt.length().count();
@@ -289,8 +262,7 @@ sPathFigures measureGraph(sMaterial const& stuff, sCondition const& condition)
 
     std::vector<sSpan> const spans = utterances(stuff.speech, promptAt + condition.start, stuff.cutting);
     std::vector<sSpan> const quiet = promptOnly(spans, promptAt, tracks.promptEnd + condition.echoMs() / 1000.0);
-    Recogniser recogniser;
-    return {score(recogniser, recording, stuff.speech, spans, quiet), NAN, NAN};
+    scoreLater(*gPool, std::make_shared<sSound const>(recording), stuff.speech, spans, quiet, figures.score);
 }
 
 /// Runs `measure()` as the benchmark `name`. One that cannot produce its figures fails, and says why.
@@ -311,9 +283,11 @@ void add(std::string const& name, Measure measure)
         ->UseRealTime();
 }
 
-/// The results, with the graph's runs beside the conditions that they belong to.
+/// The results, once every recording has been decoded, with the graph's runs beside the conditions that they belong
+/// to.
 sResults joined()
 {
+    gPool->wait();
     std::lock_guard const lock(gResultsMutex);
     sResults results = gResults;
     for (sConditionResult& result : results.conditions) {
@@ -332,6 +306,7 @@ void registerBargeIn(sBargeInOptions const& options)
     if (options.threads < 1)
         throw std::invalid_argument("at least one thread");
     gOptions = options;
+    gPool = std::make_unique<Pool>(options.threads);
     std::vector<sCondition> const conditions = chosenConditions(options);
     if (conditions.empty())
         throw std::invalid_argument("no condition of the grid is chosen");
@@ -340,20 +315,29 @@ void registerBargeIn(sBargeInOptions const& options)
     for (sCondition const& condition : conditions) {
         if (!condition.inDefault)
             continue;
-        add("bargeIn/graph/" + condition.name(), [condition](benchmark::State& state) {
-            sPathFigures const figures = measureGraph(material(), condition);
-            state.counters["graph"] = figures.score.utteranceErrors;
-            std::lock_guard const lock(gResultsMutex);
-            gGraphRuns[condition.name()] = figures;
+        add("bargeIn/graph/" + condition.name(), [condition](benchmark::State& /*state*/) {
+            sPathFigures* figures = nullptr;
+            {
+                std::lock_guard const lock(gResultsMutex);
+                figures = &gGraphRuns[condition.name()];
+                *figures = {};
+            }
+            measureGraph(material(), condition, *figures);
         });
     }
 }
 
-void printBargeInTables()
+bool printBargeInTables()
 {
-    sResults const results = joined();
-    if (!results.conditions.empty())
-        printTables(results, gMaterial->shape.tail * 1000 / gMaterial->shape.rate);
+    try {
+        sResults const results = joined();
+        if (!results.conditions.empty())
+            printTables(results, gMaterial->shape.tail * 1000 / gMaterial->shape.rate);
+        return true;
+    } catch (std::exception const& failure) {
+        std::fprintf(stderr, "zq_bench: cannot decode the graph's recordings: %s\n", failure.what());
+        return false;
+    }
 }
 
 bool checkBargeIn()

@@ -11,7 +11,7 @@ namespace {
 /// Each block of the grid holds one condition for every value of the longest axis, so that every block samples every
 /// class; the other axes repeat some of their values within a block.
 constexpr std::size_t kBlockSize = 5;
-constexpr int kBlocks = 16;
+constexpr int kBlocks = 8;
 constexpr unsigned kSeed = 2026;
 
 /// A shuffle of 0 to `count` - 1, repeated to fill a block. std::shuffle differs between standard libraries, and
