@@ -1,84 +1,23 @@
 #include "bench/bargein/BargeIn.h"
 
-#include "bench/bargein/Cancellers.h"
 #include "bench/bargein/Check.h"
-#include "bench/bargein/Graph.h"
-#include "bench/bargein/Offline.h"
+#include "bench/bargein/Measure.h"
 #include "bench/bargein/Pool.h"
 #include "bench/bargein/Results.h"
 #include "bench/bargein/Tables.h"
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <exception>
-#include <fstream>
-#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <regex>
-#include <sstream>
 #include <stdexcept>
-#include <thread>
 
 namespace velora::bench {
 namespace {
-
-namespace fs = std::filesystem;
-
-/// How far into a prompt with the user silent a canceller is taken to have learned the room.
-constexpr double kLearnedAfter = 5;
-constexpr double kUserSilentSeconds = 15;
-/// With the speaker silent, the user starts after the engine has heard a little of the room's noise.
-constexpr double kPromptSilentDelay = 1.5;
-/// Longer than any turn, so that the room's noise never repeats within one.
-constexpr double kNoiseSeconds = 60;
-
-// The material
-
-std::string readText(fs::path const& file)
-{
-    std::ifstream stream(file, std::ios::binary);
-    std::stringstream text;
-    if (!(text << stream.rdbuf()))
-        throw std::runtime_error("cannot read " + file.string());
-    return text.str();
-}
-
-class Folder
-{
-public:
-    Folder()
-    {
-        std::string name = fs::temp_directory_path() / "zq_bargein.XXXXXX";
-        if (mkdtemp(name.data()) == nullptr)
-            throw std::runtime_error("cannot create a folder in " + fs::temp_directory_path().string());
-        path_ = name;
-    }
-    ~Folder() { fs::remove_all(path_); }
-    Folder(Folder const&) = delete;
-    Folder& operator=(Folder const&) = delete;
-
-    fs::path const& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
-
-/// What every run shares: made once, on the first run.
-struct sMaterial
-{
-    sBargeInOptions options;
-    std::string engineSettings;
-    sFrameAndTail shape;
-    sCutting cutting;
-    Folder folder; ///< holds the graph and the prompts
-    sSpeech speech;
-    sPrompts prompts;
-    double userDb; ///< the user's speech level at the microphone
-};
 
 sBargeInOptions gOptions;
 std::unique_ptr<sMaterial> gMaterial;
@@ -90,101 +29,9 @@ std::unique_ptr<Pool> gPool;
 
 sMaterial const& material()
 {
-    if (gMaterial)
-        return *gMaterial;
-    auto made = std::make_unique<sMaterial>();
-    made->options = gOptions;
-    made->engineSettings = readText(gOptions.engineSettings);
-    made->shape = frameAndTailOf(made->engineSettings);
-    std::string const graph = readText(gOptions.graph);
-    made->cutting = cuttingOf(graph, static_cast<double>(made->shape.frame) / made->shape.rate);
-    fs::path const& folder = made->folder.path();
-    std::ofstream(folder / "graph.json") << hostGraph(graph, gOptions.engineSettings);
-    made->speech = readSpeech();
-    made->prompts = makePrompts(folder);
-    writeSound(folder / "music.wav", made->prompts.music);
-    writeSound(folder / "noise.wav", made->prompts.noise);
-    made->userDb = activeLevelDb(made->speech.voice) + 20 * std::log10(dialogue::Room::kUserGain);
-    gMaterial = std::move(made);
+    if (!gMaterial)
+        gMaterial = makeMaterial(gOptions);
     return *gMaterial;
-}
-
-void keep(sMaterial const& stuff, std::string const& name,
-          std::vector<std::pair<char const*, sSound const*>> const& sounds)
-{
-    if (stuff.options.keep.empty())
-        return;
-    std::string flat = name;
-    std::replace_if(
-        flat.begin(), flat.end(), [](char c) { return c == '/' || c == ':'; }, '_');
-    fs::path const folder = stuff.options.keep / flat;
-    fs::create_directories(folder);
-    for (auto const& [file, sound] : sounds)
-        writeSound(folder / (std::string(file) + ".wav"), *sound);
-}
-
-// The conditions without the clock
-
-double reductionDb(sTracks const& tracks, sSound const& output)
-{
-    double const from = tracks.promptAt + kLearnedAfter;
-    return levelDb(tracks.echo, from, tracks.promptEnd) - levelDb(output, from, tracks.promptEnd);
-}
-
-/// Hears `condition` and cancels its echo on this thread, and has `pool` decode the outputs into `result`.
-void measureOffline(sMaterial const& stuff, sCondition const& condition, Pool& pool, sConditionResult& result)
-{
-    std::vector<dialogue::sReflection> const path = echoPath(condition.level, condition.tail, condition.direct);
-    sSound const& prompt = stuff.prompts.of(condition.prompt);
-    sUserSpeech const user{&stuff.speech.voice, condition.start};
-    sTracks const tracks =
-        hearTurn(prompt, path, roomNoise(kRoomNoises[condition.noise], stuff.userDb, kNoiseSeconds), &user);
-    sCancelled const engine = cancelWithEngine(stuff.engineSettings, tracks.microphone, tracks.reference);
-    sCancelled const speex = cancelWithSpeex(stuff.shape, tracks.microphone, tracks.reference);
-
-    std::vector<sSpan> const spans = utterances(stuff.speech, tracks.promptAt + condition.start, stuff.cutting);
-    std::vector<sSpan> const quiet = promptOnly(spans, tracks.promptAt, tracks.promptEnd + condition.echoMs() / 1000.0);
-    result.condition = condition;
-    scoreLater(pool, std::make_shared<sSound const>(engine.output), stuff.speech, spans, quiet, result.engine.score);
-    scoreLater(pool, std::make_shared<sSound const>(speex.output), stuff.speech, spans, quiet, result.speex.score);
-    result.engine.cpuUsPerFrame = engine.cpuUsPerFrame;
-    result.speex.cpuUsPerFrame = speex.cpuUsPerFrame;
-
-    auto const opening = static_cast<std::ptrdiff_t>(kUserSilentSeconds * kRoomRate) / kRoomChunk * kRoomChunk;
-    sSound const openingOnly{kRoomRate, Samples(prompt.samples.begin(), prompt.samples.begin() + opening)};
-    sTracks const silent = hearTurn(openingOnly, path, {}, nullptr);
-    sCancelled const engineSilent = cancelWithEngine(stuff.engineSettings, silent.microphone, silent.reference);
-    sCancelled const speexSilent = cancelWithSpeex(stuff.shape, silent.microphone, silent.reference);
-    result.engine.echoReductionDb = reductionDb(silent, engineSilent.output);
-    result.speex.echoReductionDb = reductionDb(silent, speexSilent.output);
-
-    keep(stuff, condition.name(),
-         {{"microphone", &tracks.microphone},
-          {"reference", &tracks.reference},
-          {"engine", &engine.output},
-          {"speex", &speex.output},
-          {"user_silent_microphone", &silent.microphone},
-          {"user_silent_engine", &engineSilent.output},
-          {"user_silent_speex", &speexSilent.output}});
-}
-
-void measurePromptSilent(sMaterial const& stuff, int noise, Pool& pool, sPromptSilentResult& result)
-{
-    sUserSpeech const user{&stuff.speech.voice, kPromptSilentDelay};
-    sTracks const tracks =
-        hearTurn({kRoomRate, {}}, {}, roomNoise(kRoomNoises[noise], stuff.userDb, kNoiseSeconds), &user);
-    sCancelled const engine = cancelWithEngine(stuff.engineSettings, tracks.microphone, tracks.reference);
-    std::vector<sSpan> const spans = utterances(stuff.speech, tracks.promptAt + kPromptSilentDelay, stuff.cutting);
-    keep(stuff, std::string("promptSilent/noise:") + kRoomNoises[noise].name,
-         {{"microphone", &tracks.microphone}, {"engine", &engine.output}});
-
-    // The engine's noise estimate has had half a second.
-    double const from = tracks.promptAt;
-    double const to = tracks.promptAt + kPromptSilentDelay - 0.1;
-    result.noise = noise;
-    result.noiseReductionDb = levelDb(tracks.microphone, from, to) - levelDb(engine.output, from, to);
-    scoreLater(pool, std::make_shared<sSound const>(tracks.microphone), stuff.speech, spans, {}, result.microphone);
-    scoreLater(pool, std::make_shared<sSound const>(engine.output), stuff.speech, spans, {}, result.engine);
 }
 
 std::vector<sCondition> chosenConditions(sBargeInOptions const& options)
@@ -227,42 +74,6 @@ void runOffline(benchmark::State& state)
     state.counters["speex"] = speexErrors;
     std::lock_guard const lock(gResultsMutex);
     gResults = std::move(results);
-}
-
-// The graph
-
-/// How far into the turn the user started: the room says the voice from its first sample on.
-double userStartOf(dialogue::sCapture const& capture, sSound const& voice)
-{
-    auto const firstSound = [](Samples const& samples) {
-        return std::find_if(samples.begin(), samples.end(), [](short sample) { return sample != 0; }) - samples.begin();
-    };
-    auto const heard = firstSound(capture.user.samples);
-    if (heard == static_cast<std::ptrdiff_t>(capture.user.samples.size()))
-        throw std::runtime_error("cannot hear the user in the room");
-    return static_cast<double>(heard - firstSound(scaled(voice.samples, dialogue::Room::kUserGain))) / kRoomRate;
-}
-
-/// Runs the turn of `condition`, and has the pool decode its recording into `figures`.
-void measureGraph(sMaterial const& stuff, sCondition const& condition, sPathFigures& figures)
-{
-    sSound const& prompt = stuff.prompts.of(condition.prompt);
-    double const promptSeconds = prompt.length().count();
-    std::string const file = std::string(promptName(condition.prompt)) + ".wav";
-    sTurn const turn = runTurn(stuff.folder.path(), echoPath(condition.level, condition.tail, condition.direct),
-                               roomNoise(kRoomNoises[condition.noise], stuff.userDb, kNoiseSeconds),
-                               sUserPart{&stuff.speech.voice, dialogue::Room::eCue::PromptBegins, condition.start},
-                               file.c_str(), promptSeconds);
-    double const promptAt = userStartOf(turn.capture, stuff.speech.voice) - condition.start;
-    sTracks const tracks = tracksOf(turn.capture, promptAt, promptAt + promptSeconds);
-    // The graph's recording starts where the graph started to deliver, which is not where the room started to hear.
-    sSound const recording = shifted(turn.recording, lagOf(turn.recording, tracks.user));
-    keep(stuff, "graph/" + condition.name(),
-         {{"microphone", &tracks.microphone}, {"reference", &tracks.reference}, {"graph", &recording}});
-
-    std::vector<sSpan> const spans = utterances(stuff.speech, promptAt + condition.start, stuff.cutting);
-    std::vector<sSpan> const quiet = promptOnly(spans, promptAt, tracks.promptEnd + condition.echoMs() / 1000.0);
-    scoreLater(*gPool, std::make_shared<sSound const>(recording), stuff.speech, spans, quiet, figures.score);
 }
 
 /// Runs `measure()` as the benchmark `name`. One that cannot produce its figures fails, and says why.
@@ -322,7 +133,7 @@ void registerBargeIn(sBargeInOptions const& options)
                 figures = &gGraphRuns[condition.name()];
                 *figures = {};
             }
-            measureGraph(material(), condition, *figures);
+            measureGraph(material(), condition, *gPool, *figures);
         });
     }
 }
