@@ -221,16 +221,18 @@ ResultCode AudioStreamDistributorImpl::stopOutput_(int index)
     output.started = false;
     if (index == masterOutputIndex_)
         return unlocked(processorMutex_, [&] { return sink_(kInput).requestStopGeneratingData(); });
-    if (!std::exchange(output.active, false))
+    if (!output.active || output.closePending)
         return RC_OK;
 
-    // The close must not overtake the announcement of a chunk that the pass has filled already.
+    // A consumer takes an inactive output with nothing left for the end of its stream. So neither the close nor the
+    // inactivity may overtake the announcement of a chunk that the pass has filled already: both wait for its end.
     if (distributing_) {
         LOG_INFO(logModule_, "requestStopGeneratingData(): [index=%d] delay sending announceSourceClosed", index);
         output.closePending = true;
-    } else {
-        unlocked(processorMutex_, [&] { source_(index).announceSourceClosed(); });
+        return RC_OK;
     }
+    output.active = false;
+    unlocked(processorMutex_, [&] { source_(index).announceSourceClosed(); });
     return RC_OK;
 }
 

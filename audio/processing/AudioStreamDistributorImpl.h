@@ -50,7 +50,7 @@ private:
         DistributorPool bufferQueue;
         bool started = false;
         bool active = false;
-        bool closePending = false; ///< stopped in the middle of a pass, and closed at its end
+        bool closePending = false; ///< stopped in the middle of a pass, and active until its end, which closes it
         bool abortDue = false;
         eNews news = eNews::None;
     };

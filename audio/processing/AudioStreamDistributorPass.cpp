@@ -84,10 +84,11 @@ void AudioStreamDistributorImpl::finishPass_()
     bool const ended = outputStreams_[masterOutputIndex_].active && inputHasEnded_();
     for (int index = 0; index < numSources_; ++index) {
         sStreamSrcBuf& output = outputStreams_[index];
-        if (output.closePending || (ended && output.active))
+        bool const closes = output.closePending || (ended && output.active);
+        if (closes)
             output.news = eNews::Closed;
         output.closePending = false;
-        output.active = output.active && !ended;
+        output.active = output.active && !closes;
     }
     announceNews_();
 }

@@ -209,6 +209,26 @@ TEST_F(Distributor, ASlaveStoppedDuringAPassIsClosedAtItsEnd)
     EXPECT_EQ(master.closes, 0);
 }
 
+TEST_F(Distributor, ASlaveStoppedDuringAPassEndsItsStreamOnlyAfterItsAnnouncements)
+{
+    play();
+    slave.pace = TestConsumer::Manual;
+    // Woken by an earlier announcement, the consumer takes the chunk before it hears of it, and stops. An inactive
+    // output with nothing left is the end of its stream, which no announcement may follow.
+    bool ended = false;
+    in->onReturn = [&] {
+        slave.drain();
+        EXPECT_EQ(slave.stop(), RC_OK);
+        ended = !slave.sink().requestIsActive() && slave.sink().requestChunksAvailable() == 0;
+    };
+    slave.onChunks = [&] { EXPECT_FALSE(ended) << "announced after the end of the stream"; };
+    push();
+    EXPECT_EQ(slave.chunks().size(), 1U);
+    EXPECT_EQ(slave.announcements, 1);
+    EXPECT_EQ(slave.closes, 1);
+    EXPECT_FALSE(slave.sink().requestIsActive());
+}
+
 TEST_F(Distributor, ARestartDropsWhatTheConsumerLeftWaiting)
 {
     play();

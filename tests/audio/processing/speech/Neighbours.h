@@ -26,6 +26,16 @@ public:
     /// False, and nothing will run, when the module has not asked that often.
     bool wasOvertaken() { return std::exchange(countdown_, 0) == 0; }
 
+    /// Runs once, at the end of the next return of a chunk.
+    std::function<void()> onReturn;
+
+    common::ResultCode announceReturnedAudioChunk(int index, audio::IAudioChunk const* chunk) override
+    {
+        common::ResultCode const rc = TestProducer::announceReturnedAudioChunk(index, chunk);
+        if (onReturn)
+            std::exchange(onReturn, nullptr)();
+        return rc;
+    }
     bool requestIsActive(int index) override { return answer_(TestProducer::requestIsActive(index)); }
     int requestChunksAvailable(int index) override { return answer_(TestProducer::requestChunksAvailable(index)); }
 
