@@ -286,17 +286,18 @@ ResultCode SpeechSignalEnhancementModuleImpl::returnPendingChunk_(char const* op
 void SpeechSignalEnhancementModuleImpl::mapConsumption_(char const* operation, long long timeStamp,
                                                         IAudioSource::eConsumptionType type)
 {
-    if (timeStampMapper_->getConsumptionTimeStamps(timeStamp, mappedTimeStamps_) != RC_OK ||
-        queueConsumptions_(type) != RC_OK)
+    int heard = 0;
+    if (timeStampMapper_->getConsumptionTimeStamps(timeStamp, mappedTimeStamps_, heard) != RC_OK ||
+        queueConsumptions_(type, heard) != RC_OK)
         LOG_ERROR(logModule_,
                   "%s(): getConsumptionTimeStamps failed, unable to determine the number of necessary calls.",
                   operation);
 }
 
-ResultCode SpeechSignalEnhancementModuleImpl::queueConsumptions_(IAudioSource::eConsumptionType type)
+ResultCode SpeechSignalEnhancementModuleImpl::queueConsumptions_(IAudioSource::eConsumptionType type, int heard)
 {
-    for (long long const timeStamp : mappedTimeStamps_) {
-        if (consumptions_.push({timeStamp, type}) != RC_OK)
+    for (int index = 0; index < mappedTimeStamps_.count(); ++index) {
+        if (consumptions_.push({mappedTimeStamps_[index], index < heard ? type : IAudioSource::CT_ABORTED}) != RC_OK)
             return RC_ERROR;
     }
     return RC_OK;

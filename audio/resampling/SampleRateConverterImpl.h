@@ -7,6 +7,7 @@
 #include "audio/stream/TimeStampMapper.h"
 #include "common/threads/WaitCondition.h"
 
+#include <limits>
 #include <memory>
 #include <optional>
 
@@ -78,6 +79,9 @@ private:
     static constexpr sEntryRules kPerStream{RC_ERROR, eBadIndexText::NamesCheck, &common::logging::kTraceCall, true};
     static constexpr sEntryRules kPerChunk{RC_ERROR, eBadIndexText::NamesCheck, &common::logging::kTraceChunk, true};
 
+    /// Of the time stamps in a report: all of them go with its type.
+    static constexpr int kEvery = std::numeric_limits<int>::max();
+
     // Set-up: SampleRateConverterImpl.cpp
 
     /// Without `settings` it reads the configuration.
@@ -116,9 +120,12 @@ private:
     ResultCode dropOutput_(char const* operation) ZQ_REQUIRES(processorMutex_);
 
     /// Both report the time stamps that the mapper has just put into `completedInput_`, and release the mutex
-    /// meanwhile. The first leaves out input that has been reported before.
-    ResultCode reportUpstream_(char const* operation, IAudioSource::eConsumptionType type) ZQ_REQUIRES(processorMutex_);
-    ResultCode reportAll_(char const* operation, IAudioSource::eConsumptionType type) ZQ_REQUIRES(processorMutex_);
+    /// meanwhile: the first `heard` with `type`, the rest as aborted. The first leaves out input that has been
+    /// reported before.
+    ResultCode reportUpstream_(char const* operation, IAudioSource::eConsumptionType type, int heard = kEvery)
+        ZQ_REQUIRES(processorMutex_);
+    ResultCode reportAll_(char const* operation, IAudioSource::eConsumptionType type, int heard = kEvery)
+        ZQ_REQUIRES(processorMutex_);
 
     // Written by the initialisation and only read afterwards.
     sSettings settings_;

@@ -3,6 +3,8 @@
 
 #include "common/logging/Log.h"
 
+#include <algorithm>
+
 namespace velora::audio {
 
 using common::ScopedLock;
@@ -204,10 +206,11 @@ ResultCode SampleRateConverterImpl::announceSuccessorsAudioChunkConsumption(int 
         return entry.result();
 
     ScopedLock const lock(processorMutex_);
+    int heard = 0;
     RETURN_IF_FAILED(
-        logModule_, timestampMapper_->getConsumptionTimeStamps(timeStamp, completedInput_),
+        logModule_, timestampMapper_->getConsumptionTimeStamps(timeStamp, completedInput_, heard),
         "announceSuccessorsAudioChunkConsumption(): TimeStampMapper::getConsumptionTimeStamps() failed with result=%s.");
-    return reportUpstream_(__func__, type);
+    return reportUpstream_(__func__, type, heard);
 }
 
 ResultCode SampleRateConverterImpl::announceSinkDisconnected(int sourceIndex)
@@ -270,14 +273,17 @@ ResultCode SampleRateConverterImpl::dropOutput_(char const* operation)
     return rc;
 }
 
-ResultCode SampleRateConverterImpl::reportUpstream_(char const* operation, IAudioSource::eConsumptionType type)
+ResultCode SampleRateConverterImpl::reportUpstream_(char const* operation, IAudioSource::eConsumptionType type,
+                                                    int heard)
 {
-    if (completedInput_.count() > 0 && std::exchange(oldestInputReported_, false))
+    if (completedInput_.count() > 0 && std::exchange(oldestInputReported_, false)) {
         completedInput_.erase(0, 1);
-    return reportAll_(operation, type);
+        heard = std::max(heard - 1, 0);
+    }
+    return reportAll_(operation, type, heard);
 }
 
-ResultCode SampleRateConverterImpl::reportAll_(char const* operation, IAudioSource::eConsumptionType type)
+ResultCode SampleRateConverterImpl::reportAll_(char const* operation, IAudioSource::eConsumptionType type, int heard)
 {
     // Taken out while the mutex is released, and put back so that its room serves the next report.
     AudioSinkImpl::ReturnUnderWay const returning(sink_(0));
@@ -285,7 +291,8 @@ ResultCode SampleRateConverterImpl::reportAll_(char const* operation, IAudioSour
     ResultCode rc = RC_OK;
     for (int index = 0; index < timeStamps.count() && rc == RC_OK; ++index) {
         ScopedUnlock const unlock(processorMutex_);
-        rc = sink_(0).announceSuccessorsAudioChunkConsumption(timeStamps[index], type);
+        rc = sink_(0).announceSuccessorsAudioChunkConsumption(timeStamps[index],
+                                                              index < heard ? type : IAudioSource::CT_ABORTED);
     }
     completedInput_ = std::move(timeStamps);
     LOG_IF_FAILED(logModule_, rc, "%s(): announceSuccessorsAudioChunkConsumption() failed with result=%s.", operation);

@@ -5,6 +5,7 @@
 #include "common/logging/LogScopeBlock.h"
 
 #include <algorithm>
+#include <optional>
 
 /// Logs an error under the name of an operation and yields RC_ERROR.
 #define MAPPER_FAILURE(operation, ...) LOG_FAILURE(logModule_, "TimeStampMapper::" operation "(): " __VA_ARGS__)
@@ -156,11 +157,12 @@ ResultCode TimeStampMapper::writeOffGeneratedData(int usedInputFrames, Array<lon
     if (recordGenerated_(__func__, usedInputFrames, timeStamp) != RC_OK)
         return RC_ERROR;
     if (auto* const waiting = waits ? newest(consumptionPathUsedInputFrames_) : nullptr) {
-        waiting->writtenOff = true;
+        waiting->fate = eFate::WrittenOff;
         return RC_OK;
     }
+    int heard = 0;
     return consumeOldest_(__func__, lastConsumptionTimeStamp_ != kNoTimeStamp ? lastConsumptionTimeStamp_ : timeStamp,
-                          timeStamps);
+                          timeStamps, heard);
 }
 
 ResultCode TimeStampMapper::recordGenerated_(char const* operation, int usedInputFrames, long long& timeStamp)
@@ -187,10 +189,12 @@ ResultCode TimeStampMapper::recordGenerated_(char const* operation, int usedInpu
     return RC_OK;
 }
 
-ResultCode TimeStampMapper::getConsumptionTimeStamps(long long consumptionTimeStamp, Array<long long>& timeStamps)
+ResultCode TimeStampMapper::getConsumptionTimeStamps(long long consumptionTimeStamp, Array<long long>& timeStamps,
+                                                     int& heard)
 {
     ScopedLock const lock(mutex_);
     timeStamps.clear();
+    heard = 0;
     if (checkConfigured_(__func__) != RC_OK)
         return RC_ERROR;
     if (consumptionPathInputPackages_.isEmpty() || consumptionPathUsedInputFrames_.isEmpty())
@@ -198,18 +202,23 @@ ResultCode TimeStampMapper::getConsumptionTimeStamps(long long consumptionTimeSt
     if (makeRoom_(__func__, timeStamps, consumptionPathInputPackages_.count()) != RC_OK)
         return RC_ERROR;
     lastConsumptionTimeStamp_ = consumptionTimeStamp;
-    return consumeOldest_(__func__, consumptionTimeStamp, timeStamps);
+    return consumeOldest_(__func__, consumptionTimeStamp, timeStamps, heard);
 }
 
-ResultCode TimeStampMapper::consumeOldest_(char const* operation, long long consumedAt, Array<long long>& timeStamps)
+ResultCode TimeStampMapper::consumeOldest_(char const* operation, long long consumedAt, Array<long long>& timeStamps,
+                                           int& heard)
 {
+    std::optional<int> dumpedFrom;
     do {
         sConsumptionPath const consumed = popOldest(consumptionPathUsedInputFrames_);
+        if (consumed.fate == eFate::Dumped && !dumpedFrom)
+            dumpedFrom = timeStamps.count();
         if (int const missing = consumeOldestFrames_(consumed, consumedAt, timeStamps); missing > 0)
             return MAPPER_FAILURE("%s", FRAMES_MISSING, operation, missing);
         if (consumed.endOfStream)
             reportFlaggedInput_(consumedAt, timeStamps);
-    } while (!consumptionPathUsedInputFrames_.isEmpty() && consumptionPathUsedInputFrames_[0].writtenOff);
+    } while (!consumptionPathUsedInputFrames_.isEmpty() && consumptionPathUsedInputFrames_[0].fate != eFate::Seen);
+    heard = dumpedFrom.value_or(timeStamps.count());
     return RC_OK;
 }
 
@@ -225,7 +234,7 @@ ResultCode TimeStampMapper::removeGeneratedPackages(int packageCount, Array<long
     if (packageCount == 0)
         return RC_OK;
     Array<sConsumptionPath>& generated = consumptionPathUsedInputFrames_;
-    auto const isSeen = [](sConsumptionPath const& package) { return !package.writtenOff; };
+    auto const isSeen = [](sConsumptionPath const& package) { return package.fate == eFate::Seen; };
     if (consumptionPathInputPackages_.isEmpty() ||
         packageCount > std::count_if(generated.begin(), generated.end(), isSeen))
         return MAPPER_FAILURE("removeGeneratedPackages",
@@ -235,13 +244,15 @@ ResultCode TimeStampMapper::removeGeneratedPackages(int packageCount, Array<long
         return RC_ERROR;
 
     // Newer input may already be in use for packages to come, so the dumped packages keep their frames and are
-    // written off. With none before them, they are reported as an abort would report them.
+    // written off. What was written off among them goes with them, so that the dumped ones stay the newest. With none
+    // before them, they are reported as an abort would report them.
     for (int index = generated.count() - 1, left = packageCount; left > 0; --index) {
         sConsumptionPath* const package = generated.writableAt(index);
-        left -= package->writtenOff ? 0 : 1;
-        package->writtenOff = true;
+        left -= isSeen(*package) ? 1 : 0;
+        package->fate = eFate::Dumped;
     }
-    return generated[0].writtenOff ? consumeOldest_(__func__, lastConsumptionTimeStamp_, timeStamps) : RC_OK;
+    int heard = 0;
+    return isSeen(generated[0]) ? RC_OK : consumeOldest_(__func__, lastConsumptionTimeStamp_, timeStamps, heard);
 }
 
 ResultCode TimeStampMapper::signalEndOfStream(Array<long long>& timeStamps)
@@ -326,7 +337,7 @@ int TimeStampMapper::consumeOldestFrames_(sConsumptionPath const& generated, lon
         // What is left of the generated package was consumed after the end of this input package. Frames that nobody
         // heard took no time.
         frames -= popOldest(packages).frames;
-        timeStamps.append(estimatePast(consumedAt, generated.writtenOff ? 0 : frames, inputSampleRate_));
+        timeStamps.append(estimatePast(consumedAt, generated.fate == eFate::Seen ? frames : 0, inputSampleRate_));
     }
     auto* const first = oldest(packages);
     if (first == nullptr)

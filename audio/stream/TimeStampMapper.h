@@ -42,12 +42,15 @@ public:
     /// reported at once.
     ResultCode writeOffGeneratedData(int usedInputFrames, Array<long long>& timeStamps);
 
-    /// The oldest generated package has been consumed: yields a time for each input package that it completes.
-    ResultCode getConsumptionTimeStamps(long long consumptionTimeStamp, Array<long long>& timeStamps);
+    /// The oldest generated package has been consumed: yields a time for each input package that it completes. The
+    /// first `heard` go with the consumer's own type. The rest belong to dumped packages that followed it, and to what
+    /// was written off right after them; nobody heard that, so upstream hears of it as aborted.
+    ResultCode getConsumptionTimeStamps(long long consumptionTimeStamp, Array<long long>& timeStamps, int& heard);
 
     /// Writes off the newest generated packages that a consumer was to see, which nobody will consume now. Their input
-    /// is reported along with the package before them, or at once, at the time of the last consumption, when none
-    /// waits; `timeStamps` gets what is reported at once, which is no consumption but an abort.
+    /// is reported along with the package before them, past the ones that it counts heard, or at once, at the time of
+    /// the last consumption, when none waits; `timeStamps` gets what is reported at once, which is no consumption but
+    /// an abort.
     ResultCode removeGeneratedPackages(int packageCount, Array<long long>& timeStamps);
 
     /// The unused input will never be used. Its packages are reported along with the last generated package, or
@@ -64,11 +67,19 @@ private:
         long long timeStamp;
     };
 
+    /// Of a generated package: whether a consumer will report it, or else why not.
+    enum class eFate
+    {
+        Seen,
+        WrittenOff, ///< no consumer sees it, but its input served the module all the same
+        Dumped      ///< a restarting consumer never asked for it, so its input served nobody
+    };
+
     struct sConsumptionPath
     {
         int frames;
         bool endOfStream;
-        bool writtenOff = false; ///< of a generated package: no consumer will report it
+        eFate fate = eFate::Seen;
     };
 
     ResultCode checkConfigured_(char const* operation) const ZQ_REQUIRES(mutex_);
@@ -80,8 +91,9 @@ private:
     ResultCode recordGenerated_(char const* operation, int usedInputFrames, long long& timeStamp) ZQ_REQUIRES(mutex_);
     void clear_() ZQ_REQUIRES(mutex_);
 
-    /// The oldest generated package is consumed at `consumedAt`, and with it the written-off packages that follow it.
-    ResultCode consumeOldest_(char const* operation, long long consumedAt, Array<long long>& timeStamps)
+    /// The oldest generated package is consumed at `consumedAt`, and with it the written-off packages that follow it;
+    /// `heard` counts the time stamps that come before the first dumped one.
+    ResultCode consumeOldest_(char const* operation, long long consumedAt, Array<long long>& timeStamps, int& heard)
         ZQ_REQUIRES(mutex_);
 
     /// Takes frames off `consumptionPathInputPackages_` and returns how many of them it did not hold.

@@ -261,13 +261,16 @@ TEST_F(Enhancement, DumpedOutputReportsItsInputAsAbortedInTurn)
     {
         int length;
         bool midStream;
+        bool holding; ///< on to the second chunk when it restarts, so that the dumped input is reported with it
         int aborted;
     };
     std::size_t reported = 0;
     long long begin = 1000;
-    for (auto const& [length, midStream, aborted] : {sCase{160, false, 3}, sCase{100, false, 5}, sCase{100, true, 5}}) {
+    for (auto const& [length, midStream, holding, aborted] : {sCase{160, false, false, 3}, sCase{100, false, false, 5},
+                                                              sCase{100, true, false, 5}, sCase{100, true, true, 5}}) {
         SCOPED_TRACE(testing::Message() << length
-                                        << (midStream ? " restarted in mid-stream" : " restarted after the end"));
+                                        << (midStream ? " restarted in mid-stream" : " restarted after the end")
+                                        << (holding ? ", holding a chunk" : ""));
         auto const stream = [&, length = length] {
             for (int sent = length; sent <= 800; sent += length)
                 mic->push(numbered(length), begin + sent / 16);
@@ -277,8 +280,8 @@ TEST_F(Enhancement, DumpedOutputReportsItsInputAsAbortedInTurn)
         stream();
         if (!midStream)
             mic->close();
-        for (int taken = 0; taken < 2; ++taken)
-            EXPECT_TRUE(out.fetch() && out.giveBack());
+        EXPECT_TRUE(out.fetch() && out.giveBack() && out.fetch());
+        EXPECT_TRUE(holding || out.giveBack());
         out.start();
         stream();
         mic->close();

@@ -244,16 +244,25 @@ TEST_F(SampleRateConverter, AStartDumpsWhatWasNeverRequestedAndReportsItsInputAs
 {
     connect();
     out.pace = TestConsumer::Manual;
+    struct sCase
+    {
+        bool midStream;
+        bool holding; ///< on to the second chunk when it restarts, so that the dumped input is reported with it
+        int aborted;
+    };
     std::size_t reported = 0;
-    for (bool const midStream : {false, true}) {
-        SCOPED_TRACE(midStream ? "restarted in mid-stream" : "restarted after the end");
-        long long const begin = kStart + (midStream ? 1000 : 0);
+    long long begin = kStart;
+    for (auto const& [midStream, holding, aborted] :
+         {sCase{false, false, 4}, sCase{true, false, 2}, sCase{true, true, 2}}) {
+        SCOPED_TRACE(testing::Message() << (midStream ? "restarted in mid-stream" : "restarted after the end")
+                                        << (holding ? ", holding a chunk" : ""));
+        begin += 1000;
         out.start();
         in->pushAll(slice(signal, 0, 1600), begin);
         if (!midStream)
             in->close();
-        for (int taken = 0; taken < 2; ++taken)
-            EXPECT_TRUE(out.fetch() && out.giveBack());
+        EXPECT_TRUE(out.fetch() && out.giveBack() && out.fetch());
+        EXPECT_TRUE(holding || out.giveBack());
         out.start();
         EXPECT_FALSE(out.fetch());
 
@@ -267,9 +276,9 @@ TEST_F(SampleRateConverter, AStartDumpsWhatWasNeverRequestedAndReportsItsInputAs
                                    [](auto const& a, auto const& b) { return a.timeStamp < b.timeStamp; }));
         EXPECT_EQ(std::count_if(stream.begin(), stream.end(),
                                 [](auto const& report) { return report.type == IAudioSource::CT_ABORTED; }),
-                  midStream ? 2 : 4);
+                  aborted);
     }
-    EXPECT_EQ(log.count("announced audio chunks, they were dumped now."), 2);
+    EXPECT_EQ(log.count("announced audio chunks, they were dumped now."), 3);
     EXPECT_THAT(log.errors(), IsEmpty());
 }
 

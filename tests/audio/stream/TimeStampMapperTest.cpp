@@ -29,9 +29,10 @@ protected:
         return stamp;
     }
 
+    /// Sets `heard_`.
     Stamps consume(long long stamp, ResultCode expected = RC_OK)
     {
-        EXPECT_EQ(mapper_.getConsumptionTimeStamps(stamp, stamps_), expected);
+        EXPECT_EQ(mapper_.getConsumptionTimeStamps(stamp, stamps_, heard_), expected);
         return toVector(stamps_);
     }
 
@@ -63,6 +64,7 @@ protected:
     ResultCode rc_ = RC_OK;
     TimeStampMapper mapper_{"test", rc_};
     Array<long long> stamps_;
+    int heard_ = 0;
 };
 
 TEST_F(TimeStampMapping, SplitsAndJoinsPackages)
@@ -122,6 +124,7 @@ TEST_F(TimeStampMapping, AWrittenOffPackageIsReportedAfterThePackagesBeforeIt)
     EXPECT_THAT(writeOff(80), IsEmpty());
     EXPECT_EQ(generate(160), 1040);
     EXPECT_THAT(consume(2000), ElementsAre(1995, 2000, 2000)) << "frames that nobody heard take no time";
+    EXPECT_EQ(heard_, 3) << "the input of a package written off served all the same";
     EXPECT_THAT(consume(2010), ElementsAre(2010));
     EXPECT_THAT(writeOff(160), ElementsAre(2010)) << "with nothing before it, at the last consumption's time";
     EXPECT_THAT(abortStream(), IsEmpty());
@@ -196,6 +199,8 @@ TEST_F(TimeStampMapping, RemovedPackagesAreWrittenOffAndTheirInputIsReportedInTu
 
     EXPECT_THAT(dump(1), IsEmpty()) << "the package before it waits";
     EXPECT_THAT(consume(2000), ElementsAre(1995, 2000, 2000));
+    EXPECT_EQ(heard_, 1) << "the input that only the dumped packages complete, and what was written off among them, "
+                            "served nobody";
 
     // With none before them they are reported at once, and the end of the stream goes with the last of them.
     input(160, 1030);
@@ -235,7 +240,7 @@ TEST_F(TimeStampMapping, OnlyAnAbortWorksBeforeConfiguration)
     long long stamp = 0;
     for (ResultCode const result :
          {fresh.reset(), fresh.setInputTimestamp(1, 1), fresh.getTimeStampForGeneratedData(1, stamp),
-          fresh.getConsumptionTimeStamps(1, stamps_), fresh.removeGeneratedPackages(0, stamps_),
+          fresh.getConsumptionTimeStamps(1, stamps_, heard_), fresh.removeGeneratedPackages(0, stamps_),
           fresh.signalEndOfStream(stamps_)})
         EXPECT_EQ(result, RC_ERROR);
     EXPECT_EQ(fresh.signalAbort(stamps_), RC_OK);
@@ -305,7 +310,8 @@ TEST(TimeStampMapper, ACallThatRanOutOfMemoryCanBeRepeated)
             EXPECT_EQ(stamp, count);
         }
         Array<long long> stamps;
-        insist([&] { return mapper.getConsumptionTimeStamps(2000, stamps); });
+        int heard = 0;
+        insist([&] { return mapper.getConsumptionTimeStamps(2000, stamps, heard); });
         EXPECT_THAT(stamps, ElementsAre(2000));
         mapper.signalAbort(stamps);
         EXPECT_EQ(stamps.count(), 39);
