@@ -7,7 +7,6 @@
 #include "audio/stream/TimeStampMapper.h"
 #include "common/threads/WaitCondition.h"
 
-#include <limits>
 #include <memory>
 
 namespace velora::audio {
@@ -82,9 +81,6 @@ private:
     static constexpr sEntryRules kTraced{RC_ERROR, eBadIndexText::ParamCheck, &common::logging::kTraceCall};
     static constexpr int kConsumptionBlockSize = 16;
 
-    /// Of the mapped time stamps: all of them go with the type that they are queued with.
-    static constexpr int kEvery = std::numeric_limits<int>::max();
-
     AudioSinkImpl& upstream_() const { return sink_(0); }
     AudioSourceImpl& downstream_() const { return source_(0); }
 
@@ -129,7 +125,8 @@ private:
     void mapConsumption_(char const* operation, long long timeStamp, IAudioSource::eConsumptionType type)
         ZQ_REQUIRES(processorMutex_);
     /// Queues the first `heard` mapped time stamps with `type`, the rest as aborted.
-    ResultCode queueConsumptions_(IAudioSource::eConsumptionType type, int heard = kEvery) ZQ_REQUIRES(processorMutex_);
+    ResultCode queueConsumptions_(IAudioSource::eConsumptionType type, int heard = TimeStampMapper::kAllHeard)
+        ZQ_REQUIRES(processorMutex_);
     ResultCode reportOldestConsumption_() ZQ_REQUIRES(processorMutex_);
 
     /// Stops at the first failure, and drops the rest.

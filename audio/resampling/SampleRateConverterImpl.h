@@ -7,7 +7,6 @@
 #include "audio/stream/TimeStampMapper.h"
 #include "common/threads/WaitCondition.h"
 
-#include <limits>
 #include <memory>
 #include <optional>
 
@@ -79,9 +78,6 @@ private:
     static constexpr sEntryRules kPerStream{RC_ERROR, eBadIndexText::NamesCheck, &common::logging::kTraceCall, true};
     static constexpr sEntryRules kPerChunk{RC_ERROR, eBadIndexText::NamesCheck, &common::logging::kTraceChunk, true};
 
-    /// Of the time stamps in a report: all of them go with its type.
-    static constexpr int kEvery = std::numeric_limits<int>::max();
-
     // Set-up: SampleRateConverterImpl.cpp
 
     /// Without `settings` it reads the configuration.
@@ -122,10 +118,10 @@ private:
     /// Both report the time stamps that the mapper has just put into `completedInput_`, and release the mutex
     /// meanwhile: the first `heard` with `type`, the rest as aborted. The first leaves out input that has been
     /// reported before.
-    ResultCode reportUpstream_(char const* operation, IAudioSource::eConsumptionType type, int heard = kEvery)
-        ZQ_REQUIRES(processorMutex_);
-    ResultCode reportAll_(char const* operation, IAudioSource::eConsumptionType type, int heard = kEvery)
-        ZQ_REQUIRES(processorMutex_);
+    ResultCode reportUpstream_(char const* operation, IAudioSource::eConsumptionType type,
+                               int heard = TimeStampMapper::kAllHeard) ZQ_REQUIRES(processorMutex_);
+    ResultCode reportAll_(char const* operation, IAudioSource::eConsumptionType type,
+                          int heard = TimeStampMapper::kAllHeard) ZQ_REQUIRES(processorMutex_);
 
     // Written by the initialisation and only read afterwards.
     sSettings settings_;

@@ -4,6 +4,8 @@
 #include "common/logging/LogModule.h"
 #include "common/threads/Mutex.h"
 
+#include <limits>
+
 namespace velora::audio {
 
 /// Carries time stamps through a module that takes packages of one size and generates packages of another.
@@ -46,6 +48,9 @@ public:
     /// first `heard` go with the consumer's own type. The rest belong to dumped packages that followed it, and to what
     /// was written off right after them; nobody heard that, so upstream hears of it as aborted.
     ResultCode getConsumptionTimeStamps(long long consumptionTimeStamp, Array<long long>& timeStamps, int& heard);
+
+    /// A `heard` count for time stamps that all go with the caller's type.
+    static constexpr int kAllHeard = std::numeric_limits<int>::max();
 
     /// Writes off the newest generated packages that a consumer was to see, which nobody will consume now. Their input
     /// is reported along with the package before them, past the ones that it counts heard, or at once, at the time of
