@@ -92,4 +92,53 @@ double activeLevelDb(sSound const& sound)
     return toDb(count == 0 ? 0 : sum / count);
 }
 
+double lagOf(sSound const& late, sSound const& early)
+{
+    std::size_t const frame = static_cast<std::size_t>(early.rate) / 100;
+    auto const envelope = [frame](sSound const& sound) {
+        std::vector<double> levels;
+        for (std::size_t first = 0; first + frame <= sound.samples.size(); first += frame)
+            levels.push_back(
+                std::log10(meanSquare(sound.samples.begin() + first, sound.samples.begin() + first + frame) + 1));
+        double const mean =
+            levels.empty() ? 0
+                           : std::accumulate(levels.begin(), levels.end(), 0.0) / static_cast<double>(levels.size());
+        for (double& level : levels)
+            level -= mean;
+        return levels;
+    };
+    if (late.rate != early.rate)
+        throw std::invalid_argument("sounds of two rates");
+    std::vector<double> const a = envelope(late);
+    std::vector<double> const b = envelope(early);
+    constexpr int kMostFrames = 200;
+    int best = 0;
+    double bestMatch = -HUGE_VAL;
+    for (int lag = -kMostFrames; lag <= kMostFrames; ++lag) {
+        double match = 0;
+        for (std::size_t n = 0; n < b.size(); ++n) {
+            auto const m = static_cast<std::ptrdiff_t>(n) + lag;
+            if (m >= 0 && m < static_cast<std::ptrdiff_t>(a.size()))
+                match += a[m] * b[n];
+        }
+        if (match > bestMatch) {
+            bestMatch = match;
+            best = lag;
+        }
+    }
+    return best * 0.01;
+}
+
+sSound shifted(sSound const& sound, double seconds)
+{
+    auto const by = static_cast<std::ptrdiff_t>(std::lround(seconds * sound.rate));
+    auto const length = static_cast<std::ptrdiff_t>(sound.samples.size());
+    Samples out(sound.samples.size());
+    for (std::ptrdiff_t n = 0; n < length; ++n) {
+        if (n + by >= 0 && n + by < length)
+            out[n] = sound.samples[n + by];
+    }
+    return {sound.rate, std::move(out)};
+}
+
 } // namespace velora::bench

@@ -32,8 +32,42 @@ short toSample(double value)
 
 } // namespace
 
-Room::Room(IAudioManager& manager, std::vector<sReflection> reflections)
-    : manager_(manager), reflections_(std::move(reflections)), inTheAir_(kChunkLength + reflections_.back().delay)
+Acoustics::Acoustics(std::vector<sReflection> reflections, Samples noise)
+    : reflections_(std::move(reflections)), noise_(std::move(noise))
+{}
+
+Samples Acoustics::echoOf(Samples const& played)
+{
+    std::size_t const reach = reflections_.empty() ? 0 : static_cast<std::size_t>(reflections_.back().delay);
+    inTheAir_.resize(played.size() + reach);
+    for (auto const [delay, gain] : reflections_) {
+        double* const air = inTheAir_.data() + delay;
+        for (std::size_t n = 0; n < played.size(); ++n)
+            air[n] += gain * played[n];
+    }
+    Samples echo(played.size());
+    std::transform(inTheAir_.begin(), inTheAir_.begin() + static_cast<std::ptrdiff_t>(played.size()), echo.begin(),
+                   toSample);
+    inTheAir_.erase(inTheAir_.begin(), inTheAir_.begin() + static_cast<std::ptrdiff_t>(played.size()));
+    return echo;
+}
+
+Samples Acoustics::hear(Samples const& echo, Samples const& user)
+{
+    Samples heard(echo.size());
+    for (std::size_t n = 0; n < heard.size(); ++n) {
+        double noise = kNoiseAmplitude * randomValue(floor_);
+        if (!noise_.empty()) {
+            noise += noise_[noiseAt_];
+            noiseAt_ = (noiseAt_ + 1) % noise_.size();
+        }
+        heard[n] = toSample(echo[n] + user[n] + noise);
+    }
+    return heard;
+}
+
+Room::Room(IAudioManager& manager, std::vector<sReflection> reflections, Samples noise)
+    : manager_(manager), acoustics_(std::move(reflections), std::move(noise))
 {
     require(manager_.addAudioInput("microphone", this), "add the room's microphone");
     if (ResultCode const result = manager_.addAudioOutput("speaker", this); result != RC_OK) {
@@ -166,7 +200,7 @@ void Room::run_()
         auto const timeStamp = static_cast<std::uint32_t>(firstTimeStamp + time.count());
         Samples played = play_(timeStamp);
         played.resize(kChunkLength);
-        capture_(played, echoOf_(played), timeStamp);
+        capture_(played, acoustics_.echoOf(played), timeStamp);
     }
 }
 
@@ -213,19 +247,6 @@ std::vector<Room::sReflection> Room::smallRoom()
     return reflections;
 }
 
-Samples Room::echoOf_(Samples const& played)
-{
-    for (auto const [delay, gain] : reflections_) {
-        for (std::size_t n = 0; n < played.size(); ++n)
-            inTheAir_[delay + n] += gain * played[n];
-    }
-    Samples echo(kChunkLength);
-    std::transform(inTheAir_.begin(), inTheAir_.begin() + kChunkLength, echo.begin(), toSample);
-    inTheAir_.erase(inTheAir_.begin(), inTheAir_.begin() + kChunkLength);
-    inTheAir_.resize(inTheAir_.size() + kChunkLength);
-    return echo;
-}
-
 void Room::capture_(Samples const& played, Samples const& echo, long long timeStamp)
 {
     std::lock_guard const lock(mutex_);
@@ -235,9 +256,7 @@ void Room::capture_(Samples const& played, Samples const& echo, long long timeSt
     if (!capturing_)
         return;
 
-    Samples heard(kChunkLength);
-    for (int n = 0; n < kChunkLength; ++n)
-        heard[n] = toSample(echo[n] + user[n] + kNoiseAmplitude * randomValue(noise_));
+    Samples heard = acoustics_.hear(echo, user);
 
     auto const append = [](sSound& track, Samples const& more) {
         track.samples.insert(track.samples.end(), more.begin(), more.end());

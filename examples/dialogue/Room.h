@@ -23,6 +23,36 @@ struct sCapture
     sSound microphone; ///< both, and a little noise
 };
 
+/// The speaker's sound reaches the microphone as these echoes, in the order of their delays.
+struct sReflection
+{
+    int delay; ///< in samples
+    double gain;
+};
+
+/// How a room turns what its speaker plays and what its user says into what its microphone hears: the echo, and the
+/// recording's own faint noise with any noise of the room on top. The room's thread uses it a chunk at a time; a
+/// benchmark can hear whole sounds at once, and hears exactly what the room would.
+class Acoustics
+{
+public:
+    /// `noise` is added to the microphone sample by sample, and starts again when it has run out.
+    explicit Acoustics(std::vector<sReflection> reflections, Samples noise = {});
+
+    /// The echo of `played`, which continues what was played before.
+    Samples echoOf(Samples const& played);
+
+    /// The microphone's sound of `echo` and `user`, which are equally long.
+    Samples hear(Samples const& echo, Samples const& user);
+
+private:
+    std::vector<sReflection> reflections_;
+    std::vector<double> inTheAir_;
+    Samples noise_;
+    std::size_t noiseAt_ = 0;
+    std::minstd_rand floor_;
+};
+
 /// A simulated room with a speaker, a microphone and a user, and an example of a host's own input and output. While it
 /// lives, it stands in for the configured devices "microphone" and "speaker".
 ///
@@ -41,17 +71,13 @@ public:
     /// The user speaks at this fraction of the level of the speech that is cued.
     static constexpr double kUserGain = 0.5;
 
-    /// The speaker's sound reaches the microphone as these echoes, in the order of their delays.
-    struct sReflection
-    {
-        int delay; ///< in samples
-        double gain;
-    };
+    using sReflection = dialogue::sReflection;
 
     /// The first one arrives after 20 ms, and the others die away within 60 ms more.
     static std::vector<sReflection> smallRoom();
 
-    explicit Room(velora::audio::IAudioManager& manager, std::vector<sReflection> reflections = smallRoom());
+    explicit Room(velora::audio::IAudioManager& manager, std::vector<sReflection> reflections = smallRoom(),
+                  Samples noise = {});
     ~Room() override;
 
     /// Has the user say `speech`, `delay` after the next `cue`.
@@ -90,15 +116,12 @@ private:
     void run_();
     bool libraryKeepsUp_() const;
     Samples play_(long long timeStamp);
-    Samples echoOf_(Samples const& played);
     void capture_(Samples const& played, Samples const& echo, long long timeStamp);
 
     velora::audio::IAudioManager& manager_;
 
     // Only the room's thread uses these.
-    std::vector<sReflection> const reflections_;
-    std::vector<double> inTheAir_;
-    std::minstd_rand noise_;
+    Acoustics acoustics_;
     bool wasPlaying_ = false;
 
     /// Held while a chunk leaves the speaker, so that an abort can wait for its announcement. Comes before `mutex_`.

@@ -1,0 +1,102 @@
+#include "bench/bargein/Scoring.h"
+
+#include <cjson/cJSON.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <stdexcept>
+
+namespace velora::bench {
+namespace {
+
+/// The configuration model's defaults.
+constexpr int kMinSpeechLength = 120;
+constexpr int kJumpBackTime = 200;
+constexpr int kMinTrailingSilence = 2000;
+
+constexpr double kShortestQuiet = 1;
+
+int intOf(cJSON const* module, char const* key, int fallback)
+{
+    cJSON const* const value = cJSON_GetObjectItemCaseSensitive(module, key);
+    return cJSON_IsNumber(value) ? value->valueint : fallback;
+}
+
+} // namespace
+
+sCutting cuttingOf(std::string const& graphText, double chunkSeconds)
+{
+    std::unique_ptr<cJSON, void (*)(cJSON*)> const graph(cJSON_Parse(graphText.c_str()), cJSON_Delete);
+    cJSON const* module = nullptr;
+    cJSON const* item = nullptr;
+    cJSON_ArrayForEach(item, cJSON_GetObjectItemCaseSensitive(graph.get(), "module_config"))
+    {
+        cJSON const* const name = cJSON_GetObjectItemCaseSensitive(item, "name");
+        if (cJSON_IsString(name) && std::string(name->valuestring) == "segmentation")
+            module = item;
+    }
+    if (module == nullptr)
+        throw std::runtime_error("the graph has no module \"segmentation\"");
+    int const minSpeech = intOf(module, "min_speech_length", kMinSpeechLength);
+    int const jumpBack = intOf(module, "jump_back_time", kJumpBackTime);
+    int const trailing = intOf(module, "min_trailing_silence", kMinTrailingSilence);
+
+    // Speech is confirmed on the chunk that brings it to "min_speech_length"; the module then hands on what it held
+    // back, at most min_speech_length / D + jump_back_time / D chunks of D, each quotient truncated, and that chunk.
+    double const chunkMs = 1000 * chunkSeconds;
+    double const confirming = std::ceil(minSpeech / chunkMs);
+    double const held = std::floor(minSpeech / chunkMs) + std::floor(jumpBack / chunkMs);
+    return {(held - (confirming - 1)) * chunkSeconds, (minSpeech + trailing) / 1000.0};
+}
+
+std::vector<sSpan> utterances(sSpeech const& speech, double userAt, sCutting const& cutting)
+{
+    double const rate = speech.atSixteen.rate;
+    std::vector<sSpan> spans;
+    for (sSentence const& sentence : speech.sentences) {
+        double const from = std::max(0.0, userAt + static_cast<double>(sentence.begin) / rate - cutting.leadIn);
+        if (!spans.empty())
+            spans.back().to = std::min(spans.back().to, from);
+        spans.push_back({from, userAt + static_cast<double>(sentence.end) / rate + cutting.trailing});
+    }
+    return spans;
+}
+
+std::vector<sSpan> promptOnly(std::vector<sSpan> const& utterances, double promptFrom, double promptTo)
+{
+    std::vector<sSpan> quiet;
+    if (utterances.empty())
+        return {{promptFrom, promptTo}};
+    for (sSpan const span : {sSpan{promptFrom, utterances.front().from}, sSpan{utterances.back().to, promptTo}}) {
+        if (span.to - span.from >= kShortestQuiet)
+            quiet.push_back(span);
+    }
+    return quiet;
+}
+
+sSound cut(sSound const& sound, sSpan span)
+{
+    auto const at = [&sound](double seconds) {
+        return std::clamp<std::ptrdiff_t>(std::lround(seconds * sound.rate), 0,
+                                          static_cast<std::ptrdiff_t>(sound.samples.size()));
+    };
+    return {sound.rate, Samples(sound.samples.begin() + at(span.from), sound.samples.begin() + at(span.to))};
+}
+
+sScore score(Recogniser& recogniser, sSound const& track, sSpeech const& speech, std::vector<sSpan> const& spans,
+             std::vector<sSpan> const& quiet)
+{
+    if (spans.size() != speech.sentences.size())
+        throw std::invalid_argument("one utterance for each sentence");
+    sScore score;
+    for (std::size_t n = 0; n < spans.size(); ++n)
+        score.utteranceErrors +=
+            wordErrors(speech.sentences[n].transcript, recogniser.transcribe(cut(track, spans[n])));
+    score.wholeErrors = wordErrors(speech.transcript, recogniser.transcribe(track));
+    for (sSpan const span : quiet)
+        score.falseWords += wordCount(recogniser.transcribe(cut(track, span)));
+    return score;
+}
+
+} // namespace velora::bench
