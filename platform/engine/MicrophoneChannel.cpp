@@ -3,7 +3,9 @@
 namespace velora::engine {
 namespace {
 
-constexpr int kNoiseSuppressionDb = -15;
+/// Enough to take the edge off a steady noise. Deeper reduction costs a clean voice words: the recogniser hears its
+/// soft onsets and endings turned down with the noise.
+constexpr int kNoiseSuppressionDb = -6;
 
 } // namespace
 
