@@ -101,8 +101,8 @@ int main(int argc, char** argv)
 
     Reporter reporter;
     std::size_t const ran = benchmark::RunSpecifiedBenchmarks(&reporter);
-    velora::bench::printBargeInTables();
-    bool const passed = !check || velora::bench::checkBargeIn();
+    bool const decoded = velora::bench::printBargeInTables();
+    bool const passed = decoded && (!check || velora::bench::checkBargeIn());
     benchmark::Shutdown();
     if (ran == 0)
         std::fputs("zq_bench: no benchmark matches the filter\n", stderr);

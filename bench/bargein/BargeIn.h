@@ -22,8 +22,9 @@ struct sBargeInOptions
 /// default set that was chosen. Throws when an option is not valid.
 void registerBargeIn(sBargeInOptions const& options);
 
-/// Prints the tables of what was run, if anything.
-void printBargeInTables();
+/// Waits for the decoding that is left, and prints the tables of what was run, if anything. False when the decoding
+/// failed.
+bool printBargeInTables();
 
 /// Prints why the engine falls short of its goals, if it does; false then, or when nothing was run to check.
 bool checkBargeIn();

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <numeric>
 #include <random>
+#include <vector>
 
 namespace velora::bench {
 namespace {
@@ -11,7 +12,7 @@ namespace {
 /// Each block of the grid holds one condition for every value of the longest axis, so that every block samples every
 /// class; the other axes repeat some of their values within a block.
 constexpr std::size_t kBlockSize = 5;
-constexpr int kBlocks = 16;
+constexpr int kBlocks = 8;
 constexpr unsigned kSeed = 2026;
 
 /// A shuffle of 0 to `count` - 1, repeated to fill a block. std::shuffle differs between standard libraries, and
@@ -52,23 +53,47 @@ std::string sCondition::name() const
     return text;
 }
 
+namespace {
+
+/// One block: a condition for every value of the longest axis, each axis in an order that `generator` shuffles.
+std::vector<sCondition> block(int index, std::minstd_rand& generator)
+{
+    auto const levels = shuffled(kLevels.size(), generator);
+    auto const tails = shuffled(kTails.size(), generator);
+    auto const direct = shuffled(kDirect.size(), generator);
+    auto const prompts = shuffled(kPrompts.size(), generator);
+    auto const noises = shuffled(kRoomNoises.size(), generator);
+    auto const starts = shuffled(kStarts.size(), generator);
+    std::vector<sCondition> conditions;
+    for (std::size_t n = 0; n < kBlockSize; ++n) {
+        // Tune and check alternate within a block and from block to block, so that each part holds about half of
+        // every class.
+        bool const tune = (static_cast<std::size_t>(index) + n) % 2 == 0;
+        conditions.push_back({kLevels[levels[n]], kTails[tails[n]], kDirect[direct[n]], kPrompts[prompts[n]],
+                              static_cast<int>(noises[n]), kStarts[starts[n]], tune, index == 0});
+    }
+    return conditions;
+}
+
+} // namespace
+
 std::vector<sCondition> grid(bool full)
 {
     std::minstd_rand generator(kSeed);
     std::vector<sCondition> conditions;
-    for (int block = 0; block < (full ? kBlocks : 1); ++block) {
-        auto const levels = shuffled(kLevels.size(), generator);
-        auto const tails = shuffled(kTails.size(), generator);
-        auto const direct = shuffled(kDirect.size(), generator);
-        auto const prompts = shuffled(kPrompts.size(), generator);
-        auto const noises = shuffled(kRoomNoises.size(), generator);
-        auto const starts = shuffled(kStarts.size(), generator);
-        for (std::size_t n = 0; n < kBlockSize; ++n) {
-            // Tune and check alternate within a block and from block to block, so that each part holds about half
-            // of every class.
-            bool const tune = (static_cast<std::size_t>(block) + n) % 2 == 0;
-            conditions.push_back({kLevels[levels[n]], kTails[tails[n]], kDirect[direct[n]], kPrompts[prompts[n]],
-                                  static_cast<int>(noises[n]), kStarts[starts[n]], tune, block == 0});
+    for (int index = 0; index < (full ? kBlocks : 1); ++index) {
+        // A block that would repeat a condition is shuffled again.
+        for (;;) {
+            std::vector<sCondition> const next = block(index, generator);
+            bool const repeats = std::any_of(next.begin(), next.end(), [&conditions](sCondition const& condition) {
+                return std::any_of(conditions.begin(), conditions.end(), [&condition](sCondition const& earlier) {
+                    return earlier.name() == condition.name();
+                });
+            });
+            if (!repeats) {
+                conditions.insert(conditions.end(), next.begin(), next.end());
+                break;
+            }
         }
     }
     return conditions;

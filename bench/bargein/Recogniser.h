@@ -9,7 +9,8 @@ struct ps_decoder_s;
 
 namespace velora::bench {
 
-/// The US English model with its language model and dictionary. Each instance is one decoder: use one per thread.
+/// The US English model with its language model and dictionary. Each instance is one decoder: use one per thread, and
+/// one for each pass that must not depend on what was heard before.
 class Recogniser
 {
 public:

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 
 namespace velora::bench {
@@ -84,19 +85,33 @@ sSound cut(sSound const& sound, sSpan span)
     return {sound.rate, Samples(sound.samples.begin() + at(span.from), sound.samples.begin() + at(span.to))};
 }
 
-sScore score(Recogniser& recogniser, sSound const& track, sSpeech const& speech, std::vector<sSpan> const& spans,
-             std::vector<sSpan> const& quiet)
+void scoreLater(Pool& pool, std::shared_ptr<sSound const> const& track, sSpeech const& speech,
+                std::vector<sSpan> const& spans, std::vector<sSpan> const& quiet, sScore& into)
 {
     if (spans.size() != speech.sentences.size())
         throw std::invalid_argument("one utterance for each sentence");
-    sScore score;
-    for (std::size_t n = 0; n < spans.size(); ++n)
-        score.utteranceErrors +=
-            wordErrors(speech.sentences[n].transcript, recogniser.transcribe(cut(track, spans[n])));
-    score.wholeErrors = wordErrors(speech.transcript, recogniser.transcribe(track));
-    for (sSpan const span : quiet)
-        score.falseWords += wordCount(recogniser.transcribe(cut(track, span)));
-    return score;
+    static std::mutex adding;
+    auto const add = [&into](int sScore::*figure, int count) {
+        std::lock_guard const lock(adding);
+        into.*figure += count;
+    };
+    // The longest pass first, so that it does not keep a thread busy at the end.
+    pool.submit([track, &transcript = speech.transcript, add] {
+        Recogniser heard;
+        add(&sScore::wholeErrors, wordErrors(transcript, heard.transcribe(*track)));
+    });
+    for (std::size_t n = 0; n < spans.size(); ++n) {
+        pool.submit([track, span = spans[n], &transcript = speech.sentences[n].transcript, add] {
+            Recogniser heard;
+            add(&sScore::utteranceErrors, wordErrors(transcript, heard.transcribe(cut(*track, span))));
+        });
+    }
+    for (sSpan const span : quiet) {
+        pool.submit([track, span, add] {
+            Recogniser heard;
+            add(&sScore::falseWords, wordCount(heard.transcribe(cut(*track, span))));
+        });
+    }
 }
 
 } // namespace velora::bench

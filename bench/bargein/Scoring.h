@@ -3,9 +3,11 @@
 #pragma once
 
 #include "bench/bargein/Audio.h"
+#include "bench/bargein/Pool.h"
 #include "bench/bargein/Recogniser.h"
 #include "bench/bargein/Signals.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -45,8 +47,11 @@ struct sScore
     int falseWords = 0;      ///< words heard where only the prompt plays
 };
 
-/// `track` heard by `recogniser`. Its user says `speech` in `spans`, and only the prompt plays in `quiet`.
-sScore score(Recogniser& recogniser, sSound const& track, sSpeech const& speech, std::vector<sSpan> const& spans,
-             std::vector<sSpan> const& quiet);
+/// Has `pool` hear `track` and add what it heard to `into`, which must outlive the pool's next wait: each utterance,
+/// the whole and each stretch of `quiet` is a decoding pass of its own, by a decoder of its own, since a decoder
+/// carries some of what it heard into its next pass. The user says `speech` in `spans`, and only
+/// the prompt plays in `quiet`.
+void scoreLater(Pool& pool, std::shared_ptr<sSound const> const& track, sSpeech const& speech,
+                std::vector<sSpan> const& spans, std::vector<sSpan> const& quiet, sScore& into);
 
 } // namespace velora::bench
