@@ -6,9 +6,13 @@
 namespace velora::engine {
 namespace {
 
-/// What is assumed of an unknown room: the power of the path's first partition, and the share of it left at the end.
-constexpr float kInitialUncertainty = 1;
+/// What is assumed of an unknown room: that its first partition may carry all of the power by which the microphone
+/// follows the reference, and the share of that left at the end of the tail.
 constexpr float kDecayOverTail = 0.02F;
+
+/// The path's power is measured over this much of the prompt before the weights are left to themselves. Until then
+/// their uncertainty follows the measurement, so that a loud reference and a quiet echo are learned as fast as any.
+constexpr float kSettlingSeconds = 1;
 
 /// Time constants: of the error spectrum, of the levels that show a wrong path, and of the room's own change.
 constexpr float kErrorSeconds = 0.018F;
@@ -35,6 +39,7 @@ bool EchoPathFilter::init(sSettings const& settings)
     errorRate_ = -std::expm1(-frameSeconds / kErrorSeconds);
     levelRate_ = -std::expm1(-frameSeconds / kLevelSeconds);
     driftRate_ = -std::expm1(-frameSeconds / kDriftSeconds);
+    settlingFrames_ = static_cast<int>(kSettlingSeconds / frameSeconds);
 
     if (!fft_.init(2 * frameShift_))
         return false;
@@ -45,6 +50,8 @@ bool EchoPathFilter::init(sSettings const& settings)
         !removedEcho_.allocate(bins) || !spectrum_.allocate(bins) || !block_.allocate(fft_.size()))
         return false;
 
+    // The unit power stands in until the first measurement, which scales it.
+    pathPower_ = 1;
     for (int partition = 0; partition < speakers_ * depth_; ++partition)
         std::fill_n(weightsOf_(partition), bins, sWeight{{}, initialUncertainty_(partition)});
     return true;
@@ -52,6 +59,7 @@ bool EchoPathFilter::init(sSettings const& settings)
 
 void EchoPathFilter::process(short const* microphone, short const* const* references, short* out)
 {
+    measurePathPower_(microphone, references);
     takeReferences_(references);
     float const* const error = subtractEcho_(microphone);
     std::transform(error, error + frameShift_, out, toSample);
@@ -80,7 +88,34 @@ Complex* EchoPathFilter::referenceOf_(int partition) const
 float EchoPathFilter::initialUncertainty_(int partition) const
 {
     float const lateness = static_cast<float>(partition % depth_) / static_cast<float>(depth_);
-    return kInitialUncertainty * std::pow(kDecayOverTail, lateness);
+    return pathPower_ * std::pow(kDecayOverTail, lateness);
+}
+
+void EchoPathFilter::measurePathPower_(short const* microphone, short const* const* references)
+{
+    float referenceEnergy = 0;
+    for (int speaker = 0; speaker < speakers_; ++speaker) {
+        for (int n = 0; n < frameShift_; ++n)
+            referenceEnergy += static_cast<float>(references[speaker][n]) * static_cast<float>(references[speaker][n]);
+    }
+    // A reference below one step of the samples is silence, and tells nothing of the path.
+    if (referenceEnergy <= static_cast<float>(frameShift_))
+        return;
+    auto microphoneEnergy = static_cast<float>(frameShift_);
+    for (int n = 0; n < frameShift_; ++n)
+        microphoneEnergy += static_cast<float>(microphone[n]) * static_cast<float>(microphone[n]);
+
+    // The user and the noise add to the microphone, so the ratio can only overstate the path, which is safe.
+    referenceLevel_ += levelRate_ * (referenceEnergy - referenceLevel_);
+    microphoneLevel_ += levelRate_ * (microphoneEnergy - microphoneLevel_);
+    float const measured = microphoneLevel_ / referenceLevel_;
+    if (settledFrames_ < settlingFrames_) {
+        ++settledFrames_;
+        float const scale = measured / pathPower_;
+        for (int index = 0; index < speakers_ * depth_ * fft_.bins(); ++index)
+            weights_[index].uncertainty *= scale;
+    }
+    pathPower_ = measured;
 }
 
 void EchoPathFilter::takeReferences_(short const* const* references)

@@ -50,6 +50,8 @@ private:
     Complex* referenceOf_(int partition) const;
     float initialUncertainty_(int partition) const;
 
+    /// Follows the ratio of the microphone's power to the references', of which the weights' uncertainty is a share.
+    void measurePathPower_(short const* microphone, short const* const* references);
     void takeReferences_(short const* const* references);
 
     /// Leaves the error frame at the end of `block_`, behind zeros, and returns it.
@@ -73,6 +75,12 @@ private:
     float errorRate_ = 0;
     float levelRate_ = 0;
     float driftRate_ = 0;
+
+    float referenceLevel_ = 0;
+    float microphoneLevel_ = 0;
+    float pathPower_ = 1;    ///< the microphone's power over the references'
+    int settlingFrames_ = 0; ///< frames of prompt over which the uncertainty follows `pathPower_`
+    int settledFrames_ = 0;
 
     sLevels levels_{};
     RealFft fft_;

@@ -66,10 +66,17 @@ void EchoSuppressor::learn(EchoPathFilter const& filter)
 
         float& leak = leaks_[k];
         float const share = errorPower / removed;
-        if (removed > kTellingEcho * errorPower)
-            leak = share < leak ? leak + fallRate_ * (share - leak) : std::min(leak * riseFactor_, 1.0F);
+        float const missed = kShareOfUncertainty * smoothed(filter.missedEcho(), k, last);
+        // A leak grows only as far as the filter admits to having lost the path: the rest of a larger share is the
+        // user, whose voice over a steady prompt would otherwise raise the leak until it is suppressed.
+        if (removed > kTellingEcho * errorPower) {
+            if (share < leak)
+                leak += fallRate_ * (share - leak);
+            else if (missed > leak * removed)
+                leak = std::min({leak * riseFactor_, missed / removed, 1.0F});
+        }
 
-        float const echo = leak * removed + kShareOfUncertainty * smoothed(filter.missedEcho(), k, last);
+        float const echo = leak * removed + missed;
         gains_[k] = std::max({kFloor, 1 - echo / errorPower, gainHold_ * gains_[k]});
     }
     makeFilter_();

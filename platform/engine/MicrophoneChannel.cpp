@@ -3,7 +3,9 @@
 namespace velora::engine {
 namespace {
 
-constexpr int kNoiseSuppressionDb = -15;
+/// Enough to take the edge off a steady noise. Deeper reduction costs a clean voice words: the recogniser hears its
+/// soft onsets and endings turned down with the noise.
+constexpr int kNoiseSuppressionDb = -6;
 
 } // namespace
 
@@ -12,8 +14,9 @@ bool MicrophoneChannel::init(sSettings const& settings)
     frameShift_ = settings.frameShift;
     hasEcho_ = settings.refIn > 0;
     preprocessor_.reset(speex_preprocess_state_init(settings.frameShift, settings.sampleRate));
-    if (!preprocessor_ || !silence_.allocate(frameShift_))
+    if (!preprocessor_ || !silence_.allocate(frameShift_) || !microphone_.allocate(frameShift_))
         return false;
+    highPass_.init(settings.sampleRate);
     setPreprocessor_(SPEEX_PREPROCESS_SET_NOISE_SUPPRESS, kNoiseSuppressionDb);
     return !hasEcho_ || (pathFilter_.init(settings) && suppressor_.init(settings));
 }
@@ -27,12 +30,15 @@ void MicrophoneChannel::process(short const* microphone, short const* const* ref
 {
     if (!hasEcho_) {
         std::copy_n(microphone, frameShift_, out);
+        highPass_.apply(out, frameShift_);
         speex_preprocess_run(preprocessor_.get(), out);
         return;
     }
 
+    std::copy_n(microphone, frameShift_, microphone_.data());
+    highPass_.apply(microphone_.data(), frameShift_);
     // The preprocessor hands out the frame before; the suppressor's gains, learned then, belong to it.
-    pathFilter_.process(microphone, references, out);
+    pathFilter_.process(microphone_.data(), references, out);
     speex_preprocess_run(preprocessor_.get(), out);
     suppressor_.apply(out);
     suppressor_.learn(pathFilter_);
@@ -40,6 +46,7 @@ void MicrophoneChannel::process(short const* microphone, short const* const* ref
 
 void MicrophoneChannel::forgetAudio()
 {
+    highPass_.forgetAudio();
     pathFilter_.forgetAudio();
     suppressor_.forgetAudio();
 

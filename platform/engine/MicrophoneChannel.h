@@ -1,15 +1,17 @@
 #pragma once
 
 #include "platform/engine/EchoSuppressor.h"
+#include "platform/engine/HighPass.h"
 
 #include <speex/speex_preprocess.h>
 
 namespace velora::engine {
 
-/// Cleans one microphone in three stages:
-/// 1. `EchoPathFilter` subtracts the echo, and learns its path also while the user talks.
-/// 2. SpeexDSP's preprocessor reduces the noise. Its overlapping windows delay by one frame.
-/// 3. `EchoSuppressor` turns down what is left of the echo, with what the filter learned of the frame before.
+/// Cleans one microphone in four stages:
+/// 1. `HighPass` takes out the rumble below a voice.
+/// 2. `EchoPathFilter` subtracts the echo, and learns its path also while the user talks.
+/// 3. SpeexDSP's preprocessor reduces the noise. Its overlapping windows delay by one frame.
+/// 4. `EchoSuppressor` turns down what is left of the echo, with what the filter learned of the frame before.
 class MicrophoneChannel
 {
 public:
@@ -34,10 +36,12 @@ private:
 
     int frameShift_ = 0;
     bool hasEcho_ = false; ///< false without reference channels
+    HighPass highPass_;
     EchoPathFilter pathFilter_;
     EchoSuppressor suppressor_;
     std::unique_ptr<SpeexPreprocessState, sDestroy> preprocessor_;
     Buffer<short> silence_;
+    Buffer<short> microphone_; ///< the frame behind the high-pass
 };
 
 } // namespace velora::engine

@@ -34,7 +34,7 @@ int checkReady(tqveHandle handle)
     return handle->settings ? qve_Ok : qve_NotInitialized;
 }
 
-/// New states throughout, since SpeexDSP can reset only a part of its own. A failure changes nothing.
+/// New states throughout, since the noise reduction can reset only a part of its own. A failure changes nothing.
 int startAfresh(qveEngine& engine, sSettings const& settings)
 {
     qveEngine fresh{settings, {}};
@@ -114,9 +114,10 @@ void answer(tqveDebug& debug)
 int qveGetVersion(int* major, int* minor, char const** text, char const** comment)
 {
     storeIfWanted(major, 1);
-    storeIfWanted(minor, 0);
-    storeIfWanted(text, "1.0");
-    storeIfWanted(comment, "echo cancellation and noise reduction on SpeexDSP");
+    storeIfWanted(minor, 1);
+    storeIfWanted(text, "1.1");
+    storeIfWanted(comment, "high-pass, echo path filter learning in double talk, noise reduction, residual echo "
+                           "suppression");
     return qve_Ok;
 }
 

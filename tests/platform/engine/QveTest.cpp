@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 
 #include <array>
+#include <cmath>
 
 namespace velora::test {
 namespace {
@@ -90,6 +91,48 @@ TEST(Qve, RemovesEchoAndKeepsSpeechAtAnyRateAndFrameShift)
         EXPECT_GE(scene.dropDb(scene.echo, Engine(settings).cancel(scene.echo, scene.prompt)), 30);
         EXPECT_NEAR(scene.dropDb(scene.user, Engine(settings).cancel(scene.user, scene.silence)), 0, 1.5);
     }
+}
+
+TEST(Qve, LearnsAQuietEchoOfALoudReferenceAsFastAsTheUsualOne)
+{
+    // A line-level reference and a quiet speaker: all that the microphone hears is 12 and 18 dB further below the
+    // reference. The user talks from the start, so that the suppressor cannot hide what the filter has not learned.
+    EchoScene const loud;
+    auto const measure = [&loud](double gain) {
+        EchoScene quiet = loud;
+        quiet.echo = mix(Samples(loud.echo.size()), loud.echo, gain);
+        quiet.user = mix(Samples(loud.user.size()), loud.user, gain);
+        return quiet.measureDoubleTalk(
+            [](Samples const& microphone, Samples const& reference) { return Engine().cancel(microphone, reference); },
+            0);
+    };
+    double const usual = measure(1).echoReductionDb;
+    EXPECT_GE(usual, 25);
+    for (double const gain : {0.25, 0.125}) {
+        auto const result = measure(gain);
+        EXPECT_NEAR(result.echoReductionDb, usual, 3) << gain;
+        EXPECT_NEAR(result.userLossDb, 0, 2) << gain;
+    }
+}
+
+TEST(Qve, TakesOutRumbleAndKeepsTheVoiceAboveIt)
+{
+    // The noise reduction alone takes at most 15 dB from a steady tone.
+    EchoScene const scene;
+    auto const amplitudeAt = [&](Samples const& samples, double frequency) {
+        double real = 0;
+        double imaginary = 0;
+        for (std::size_t n = 2 * scene.rate; n < samples.size(); ++n) {
+            double const phase = 2 * 3.14159265358979 * frequency * static_cast<double>(n) / scene.rate;
+            real += samples[n] * std::cos(phase);
+            imaginary += samples[n] * std::sin(phase);
+        }
+        return 20 * std::log10(std::hypot(real, imaginary) + 1);
+    };
+    Samples const rumble = sine(40, scene.rate, scene.user.size(), 2000);
+    Samples const out = Engine().cancel(mix(scene.user, rumble), scene.silence);
+    EXPECT_LT(amplitudeAt(out, 40), amplitudeAt(rumble, 40) - 20);
+    EXPECT_NEAR(scene.dropDb(scene.user, out), 0, 1.5);
 }
 
 TEST(Qve, BuriesTheEchoUnderTheNoiseOnceTheRoomIsLearned)
@@ -179,8 +222,9 @@ TEST(Qve, ReducesNoiseAndMarksFramesWithTheSpeechProbability)
         return percent;
     };
 
+    // The reduction goes no deeper than 6 dB, so that a clean voice keeps its soft sounds.
     Samples const hiss = noise(128 * 256, 300);
-    EXPECT_LT(levelDb(slice(engine.run({hiss})[0], 16000)), levelDb(hiss) - 6);
+    EXPECT_LT(levelDb(slice(engine.run({hiss})[0], 16000)), levelDb(hiss) - 5);
     EXPECT_LT(probabilityAfter(hiss), 50);
     EXPECT_THAT(probabilityAfter(slice(speech("Hello there", 16000), 0, 12 * 256)),
                 testing::AllOf(testing::Gt(80), testing::Le(100)));
