@@ -9,7 +9,25 @@ namespace {
 
 constexpr int kFrames = 256;
 
-using Loopback = ManagerTest;
+class Loopback : public ManagerTest
+{
+protected:
+    /// Scenario "kept" joins `other` to the device "keptOpen", and "reopened" to "reopening", which opens for each
+    /// stream; both have the server's format and `settings`. A speaker follows `other`, a microphone precedes it.
+    common::ResultCode configureBothModes(char const* type, std::string const& settings, std::string const& other)
+    {
+        bool const isOutput = std::string(type) == "DefaultAudioOutput";
+        auto const path = [&](std::string const& device) {
+            return isOutput ? std::vector<std::string>{other, device} : std::vector<std::string>{device, other};
+        };
+        std::string const rest =
+            R"("type": ")" + std::string(type) + R"(", )" + settings + formatJson(SoundServer::kRate, kFrames) + '}';
+        std::string const eachStream =
+            isOutput ? R"("open_close_for_each_playback": true, )" : R"("open_close_for_each_capture": true, )";
+        return configure({chain("kept", path("keptOpen")), chain("reopened", path("reopening"))},
+                         {R"({"name": "keptOpen", )" + rest, R"({"name": "reopening", )" + eachStream + rest});
+    }
+};
 
 int countDeviceLines(std::vector<std::string> const& lines)
 {
@@ -57,12 +75,7 @@ TEST_F(Loopback, ALostSpeakerEndsItsStreamAndTheNextStreamPlaysOnTheServerThatRe
     auto server = std::make_unique<SoundServer>(1);
     ASSERT_TRUE(server->isRunning());
     TestProducer prompter("prompter", pcm(SoundServer::kRate, kFrames));
-    std::string const rest =
-        R"("type": "DefaultAudioOutput", "buffer_count": 10, )" + formatJson(SoundServer::kRate, kFrames) + '}';
-    ASSERT_EQ(configure({chain("kept", {"prompter", "keptOpen"}), chain("reopened", {"prompter", "reopening"})},
-                        {R"({"name": "keptOpen", )" + rest,
-                         R"({"name": "reopening", "open_close_for_each_playback": true, )" + rest}),
-              common::RC_OK);
+    ASSERT_EQ(configureBothModes("DefaultAudioOutput", R"("buffer_count": 10, )", "prompter"), common::RC_OK);
     auto const count = [&](audio::IAudioSource::eConsumptionType type) {
         auto const all = prompter.consumptions();
         return std::count_if(all.begin(), all.end(), [&](sConsumption const& report) { return report.type == type; });
@@ -110,12 +123,7 @@ TEST_F(Loopback, ALostSpeakerEndsItsStreamAndTheNextStreamPlaysOnTheServerThatRe
 TEST_F(Loopback, WhatALostSpeakerHeldGoesBackAborted)
 {
     TestProducer prompter("prompter", pcm(SoundServer::kRate, kFrames));
-    std::string const rest =
-        R"("type": "DefaultAudioOutput", "buffer_count": 10, )" + formatJson(SoundServer::kRate, kFrames) + '}';
-    ASSERT_EQ(configure({chain("kept", {"prompter", "keptOpen"}), chain("reopened", {"prompter", "reopening"})},
-                        {R"({"name": "keptOpen", )" + rest,
-                         R"({"name": "reopening", "open_close_for_each_playback": true, )" + rest}),
-              common::RC_OK);
+    ASSERT_EQ(configureBothModes("DefaultAudioOutput", R"("buffer_count": 10, )", "prompter"), common::RC_OK);
     for (char const* name : {"kept", "reopened"}) {
         SCOPED_TRACE(name);
         auto server = std::make_unique<SoundServer>(1);
@@ -177,12 +185,9 @@ TEST_F(Loopback, ASpeakerLostBetweenTwoStreamsPlaysTheSecondWhole)
 
 TEST_F(Loopback, ALostMicrophoneStartsAgainOnTheServerThatReplacesIt)
 {
-    std::string const rest = R"("type": "DefaultAudioInput", "buffer_count": 1000, "start_capture_time_out": 30000, )" +
-                             formatJson(SoundServer::kRate, kFrames) + '}';
     TestConsumer recogniser("recogniser");
-    ASSERT_EQ(configure({chain("kept", {"keptOpen", "recogniser"}), chain("reopened", {"reopening", "recogniser"})},
-                        {R"({"name": "keptOpen", )" + rest,
-                         R"({"name": "reopening", "open_close_for_each_capture": true, )" + rest}),
+    ASSERT_EQ(configureBothModes("DefaultAudioInput", R"("buffer_count": 1000, "start_capture_time_out": 30000, )",
+                                 "recogniser"),
               common::RC_OK);
     for (char const* name : {"kept", "reopened"}) {
         SCOPED_TRACE(name);
@@ -211,12 +216,7 @@ TEST_F(Loopback, StreamsAbortsAndDisconnectionsRaceWithTheLayersOwnThread)
 {
     setenv("ALSA_CONFIG_PATH", folder.write("alsa.conf", "pcm.default { type null }").c_str(), 1);
     TestProducer prompter("prompter", pcm(SoundServer::kRate, kFrames));
-    std::string const rest =
-        R"("type": "DefaultAudioOutput", "buffer_count": 2, )" + formatJson(SoundServer::kRate, kFrames) + '}';
-    ASSERT_EQ(configure({chain("kept", {"prompter", "keptOpen"}), chain("reopened", {"prompter", "reopening"})},
-                        {R"({"name": "keptOpen", )" + rest,
-                         R"({"name": "reopening", "open_close_for_each_playback": true, )" + rest}),
-              common::RC_OK);
+    ASSERT_EQ(configureBothModes("DefaultAudioOutput", R"("buffer_count": 2, )", "prompter"), common::RC_OK);
 
     for (int round = 0; round < 40; ++round) {
         char const* const name = round % 2 == 0 ? "kept" : "reopened";
