@@ -18,6 +18,9 @@ constexpr float kSettlingSeconds = 1;
 constexpr float kErrorSeconds = 0.018F;
 constexpr float kLevelSeconds = 0.25F;
 constexpr float kDriftSeconds = 160;
+/// Of the comparison of the error with the removed echo: long enough that the user's voice does not sway it from frame
+/// to frame, short enough that a note of a new pitch shows within its first tenth of a second.
+constexpr float kComparisonSeconds = 0.08F;
 
 /// Treating bins and partitions as independent overstates what one frame tells. So the weights take only a part of
 /// their step, and lose only a part of the uncertainty.
@@ -39,6 +42,8 @@ bool EchoPathFilter::init(sSettings const& settings)
     errorRate_ = -std::expm1(-frameSeconds / kErrorSeconds);
     levelRate_ = -std::expm1(-frameSeconds / kLevelSeconds);
     driftRate_ = -std::expm1(-frameSeconds / kDriftSeconds);
+    comparisonRate_ = -std::expm1(-frameSeconds / kComparisonSeconds);
+    chanceShare_ = comparisonRate_ / (2 - comparisonRate_);
     settlingFrames_ = static_cast<int>(kSettlingSeconds / frameSeconds);
 
     if (!fft_.init(2 * frameShift_))
@@ -47,7 +52,9 @@ bool EchoPathFilter::init(sSettings const& settings)
     if (!weights_.allocate(speakers_ * depth_ * bins) || !spectra_.allocate(speakers_ * depth_ * bins) ||
         !windows_.allocate(speakers_ * fft_.size()) || !error_.allocate(bins) || !errorPower_.allocate(bins) ||
         !missedPower_.allocate(bins) || !trust_.allocate(bins) || !missedEcho_.allocate(bins) ||
-        !removedEcho_.allocate(bins) || !spectrum_.allocate(bins) || !block_.allocate(fft_.size()))
+        !removedEcho_.allocate(bins) || !spectrum_.allocate(bins) || !block_.allocate(fft_.size()) ||
+        !shared_.allocate(bins) || !meanError_.allocate(bins) || !meanEcho_.allocate(bins) ||
+        !wrongEcho_.allocate(bins))
         return false;
 
     // The unit power stands in until the first measurement, which scales it.
@@ -67,6 +74,7 @@ void EchoPathFilter::process(short const* microphone, short const* const* refere
     trackLevels_(microphone, error);
     weighError_();
     measureRemovedEcho_(microphone);
+    compareErrorWithEcho_();
     float const mismatch = mismatch_();
     for (int partition = 0; partition < speakers_ * depth_; ++partition)
         adapt_(partition, mismatch);
@@ -77,6 +85,9 @@ void EchoPathFilter::forgetAudio()
     windows_.zero();
     spectra_.zero();
     errorPower_.zero();
+    shared_.zero();
+    meanError_.zero();
+    meanEcho_.zero();
 }
 
 Complex* EchoPathFilter::referenceOf_(int partition) const
@@ -198,6 +209,19 @@ void EchoPathFilter::measureRemovedEcho_(short const* microphone)
     fft_.forward(block_.data(), spectrum_.data());
     for (int k = 0; k < fft_.bins(); ++k)
         removedEcho_[k] = std::norm(spectrum_[k]);
+}
+
+void EchoPathFilter::compareErrorWithEcho_()
+{
+    // `spectrum_` still holds the removed echo's spectrum.
+    for (int k = 0; k < fft_.bins(); ++k) {
+        shared_[k] += comparisonRate_ * (multiply(error_[k], std::conj(spectrum_[k])) - shared_[k]);
+        meanError_[k] += comparisonRate_ * (std::norm(error_[k]) - meanError_[k]);
+        meanEcho_[k] += comparisonRate_ * (removedEcho_[k] - meanEcho_[k]);
+        // One step of the samples keeps silence from dividing by zero.
+        float const share = std::norm(shared_[k]) / ((meanError_[k] + 1) * (meanEcho_[k] + 1));
+        wrongEcho_[k] = std::max(0.0F, (share - chanceShare_) / (1 - chanceShare_));
+    }
 }
 
 void EchoPathFilter::adapt_(int partition, float mismatch)

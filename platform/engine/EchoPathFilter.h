@@ -29,6 +29,11 @@ public:
     float const* missedEcho() const { return missedEcho_.data(); }
     float const* removedEcho() const { return removedEcho_.data(); }
 
+    /// For each bin, the share of the error that lately followed the removed echo, beyond what chance gives: the
+    /// echo that the weights have wrong in that bin, whatever their uncertainty says. A weight learned at one pitch is
+    /// wrong at the next, and its uncertainty, which does not know pitches within a bin, cannot tell.
+    float const* wrongEcho() const { return wrongEcho_.data(); }
+
 private:
     /// One frequency of one partition of one loudspeaker's path.
     struct sWeight
@@ -64,6 +69,7 @@ private:
 
     void weighError_();
     void measureRemovedEcho_(short const* microphone);
+    void compareErrorWithEcho_();
     void adapt_(int partition, float mismatch);
 
     int frameShift_ = 0;
@@ -75,6 +81,8 @@ private:
     float errorRate_ = 0;
     float levelRate_ = 0;
     float driftRate_ = 0;
+    float comparisonRate_ = 0;
+    float chanceShare_ = 0; ///< the share that two unrelated signals show, on average, at `comparisonRate_`
 
     float referenceLevel_ = 0;
     float microphoneLevel_ = 0;
@@ -93,6 +101,10 @@ private:
     Buffer<float> trust_;       ///< 1 / the power that the error is expected to have
     Buffer<float> missedEcho_;
     Buffer<float> removedEcho_;
+    Buffer<Complex> shared_;  ///< the mean product of the error and the removed echo
+    Buffer<float> meanError_; ///< the mean power of the error, at the same rate
+    Buffer<float> meanEcho_;  ///< the mean power of the removed echo, at the same rate
+    Buffer<float> wrongEcho_;
     Buffer<Complex> spectrum_; ///< scratch
     Buffer<float> block_;      ///< scratch
 };

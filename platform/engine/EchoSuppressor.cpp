@@ -76,8 +76,10 @@ void EchoSuppressor::learn(EchoPathFilter const& filter)
                 leak = std::min({leak * riseFactor_, missed / removed, 1.0F});
         }
 
+        // Where the error follows the removed echo, that share of it is echo however sure the filter is.
         float const echo = leak * removed + missed;
-        gains_[k] = std::max({kFloor, 1 - echo / errorPower, gainHold_ * gains_[k]});
+        float const unexplained = std::max(1 - echo / errorPower, gainHold_ * gains_[k]);
+        gains_[k] = std::max(kFloor, std::min(unexplained, 1 - filter.wrongEcho()[k]));
     }
     makeFilter_();
 }

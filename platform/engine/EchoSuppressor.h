@@ -8,10 +8,11 @@ namespace velora::engine {
 ///
 /// A recogniser hears a residual echo that an energy measure calls small: once the prompt is all there is, it makes
 /// words of it. So each frequency is turned down by as much of its error as is echo. That share comes from the filter:
-/// the echo that its uncertainty says it may have missed, and the share of the removed echo that it has lately left
-/// at the least (the user only adds to the error, so the least share is what the path leaves). Where the user talks,
-/// the error is far more than that, and the frequency passes as it is. The gains become a minimum-phase filter, so
-/// that this stage adds no delay.
+/// the echo that its uncertainty says it may have missed, the share of the removed echo that it has lately left at
+/// the least (the user only adds to the error, so the least share is what the path leaves), and the share of the error
+/// that follows the removed echo, which shows a path that is wrong where the filter believes it right. Where the user
+/// talks, the error is far more than that, and the frequency passes as it is. The gains become a minimum-phase filter,
+/// so that this stage adds no delay.
 class EchoSuppressor
 {
 public:

@@ -5,6 +5,7 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -154,6 +155,32 @@ TEST(Qve, RemovesEchoWhileTheUserTalks)
         EXPECT_GE(result.echoReductionDb, 20) << start;
         EXPECT_NEAR(result.userLossDb, 0, 2) << start;
     }
+}
+
+TEST(Qve, TakesOutTheEchoOfEachNewNoteFromItsOnset)
+{
+    // Notes that change pitch every quarter of a second: the filter learns each pitch while it sounds, but its
+    // weights are wrong at the onset of the next, and that echo must go as well.
+    EchoScene scene;
+    constexpr double kPi = 3.14159265358979;
+    std::array const pitches{220.0, 247.0, 277.0, 330.0, 370.0, 440.0, 494.0};
+    std::size_t const note = scene.rate / 4;
+    std::vector<double> played(scene.silence.size());
+    for (std::size_t n = 0; n < played.size(); ++n) {
+        double const pitch = pitches[(n / note) * 3 % pitches.size()];
+        double const t = static_cast<double>(n % note) / scene.rate;
+        double const envelope = std::min(1.0, t / 0.005) * std::exp(-6 * t);
+        for (int harmonic = 1; harmonic <= 4; ++harmonic)
+            played[n] += 3000 * envelope * std::sin(2 * kPi * pitch * harmonic * t) / harmonic;
+    }
+    std::transform(played.begin(), played.end(), scene.prompt.begin(),
+                   [](double value) { return static_cast<short>(std::lround(value)); });
+    scene.echo = echoOf(scene.prompt, scene.rate);
+
+    EXPECT_GE(scene.dropDb(scene.echo, Engine().cancel(scene.echo, scene.prompt)), 18);
+    auto const result = scene.measureDoubleTalk(
+        [](Samples const& microphone, Samples const& reference) { return Engine().cancel(microphone, reference); }, 0);
+    EXPECT_NEAR(result.userLossDb, 0, 2);
 }
 
 TEST(Qve, RecoversFromOverloadAndFollowsAChangedRoom)
