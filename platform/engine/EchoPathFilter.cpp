@@ -51,10 +51,9 @@ bool EchoPathFilter::init(sSettings const& settings)
     int const bins = fft_.bins();
     if (!weights_.allocate(speakers_ * depth_ * bins) || !spectra_.allocate(speakers_ * depth_ * bins) ||
         !windows_.allocate(speakers_ * fft_.size()) || !error_.allocate(bins) || !errorPower_.allocate(bins) ||
-        !missedPower_.allocate(bins) || !trust_.allocate(bins) || !missedEcho_.allocate(bins) ||
-        !removedEcho_.allocate(bins) || !spectrum_.allocate(bins) || !block_.allocate(fft_.size()) ||
-        !shared_.allocate(bins) || !meanError_.allocate(bins) || !meanEcho_.allocate(bins) ||
-        !wrongEcho_.allocate(bins))
+        !missedPower_.allocate(bins) || !trust_.allocate(bins) || !removedEcho_.allocate(bins) ||
+        !spectrum_.allocate(bins) || !block_.allocate(fft_.size()) || !shared_.allocate(bins) ||
+        !meanError_.allocate(bins) || !meanEcho_.allocate(bins) || !wrongEcho_.allocate(bins))
         return false;
 
     // The unit power stands in until the first measurement, which scales it.
@@ -196,7 +195,6 @@ void EchoPathFilter::weighError_()
         float const neighbours = missedPower_[std::abs(k - 1)] + missedPower_[last - std::abs(last - k - 1)];
         float const missed = missedPower_[k] / 2 + neighbours / 4;
         trust_[k] = 1 / (missed + toFullWindow * errorPower_[k]);
-        missedEcho_[k] = missed / toFullWindow;
     }
 }
 

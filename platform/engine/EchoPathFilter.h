@@ -22,16 +22,11 @@ public:
     /// Drops the past reference audio and keeps the path.
     void forgetAudio();
 
-    /// What the last frame left, in `bins()` frequencies of the spectrum of its error frame behind zeros: the error,
-    /// the power of the echo that the filter expects to have missed, and the power of the echo that it removed.
+    /// For each of the `bins()` frequencies of the spectrum of the last error frame behind zeros, the share of the
+    /// error that lately followed the removed echo, beyond what chance gives: the echo that the weights have wrong in
+    /// that bin, whatever their uncertainty says. A weight learned at one pitch is wrong at the next, and its
+    /// uncertainty, which does not know pitches within a bin, cannot tell.
     int bins() const { return fft_.bins(); }
-    Complex const* error() const { return error_.data(); }
-    float const* missedEcho() const { return missedEcho_.data(); }
-    float const* removedEcho() const { return removedEcho_.data(); }
-
-    /// For each bin, the share of the error that lately followed the removed echo, beyond what chance gives: the
-    /// echo that the weights have wrong in that bin, whatever their uncertainty says. A weight learned at one pitch is
-    /// wrong at the next, and its uncertainty, which does not know pitches within a bin, cannot tell.
     float const* wrongEcho() const { return wrongEcho_.data(); }
 
 private:
@@ -99,7 +94,6 @@ private:
     Buffer<float> errorPower_;  ///< smoothed over time: mostly the user and the noise
     Buffer<float> missedPower_; ///< the echo that the uncertainty of the weights accounts for
     Buffer<float> trust_;       ///< 1 / the power that the error is expected to have
-    Buffer<float> missedEcho_;
     Buffer<float> removedEcho_;
     Buffer<Complex> shared_;  ///< the mean product of the error and the removed echo
     Buffer<float> meanError_; ///< the mean power of the error, at the same rate

@@ -6,13 +6,12 @@ namespace velora::engine {
 
 /// Takes out the echo that `EchoPathFilter` leaves, where the user's voice does not cover it.
 ///
-/// A recogniser hears a residual echo that an energy measure calls small: once the prompt is all there is, it makes
-/// words of it. So each frequency is turned down by as much of its error as is echo. That share comes from the filter:
-/// the echo that its uncertainty says it may have missed, the share of the removed echo that it has lately left at
-/// the least (the user only adds to the error, so the least share is what the path leaves), and the share of the error
-/// that follows the removed echo, which shows a path that is wrong where the filter believes it right. Where the user
-/// talks, the error is far more than that, and the frequency passes as it is. The gains become a minimum-phase filter,
-/// so that this stage adds no delay.
+/// Each frequency is turned down by the share of its error that follows the echo that the filter removed: that much
+/// of it is echo, whatever the filter believes, as at the first notes of a new pitch. The share is measured over
+/// several frames, so the gains are steady. Gains that follow the error's power from frame to frame would break a quiet
+/// residual into fragments, of which a recogniser makes more words than of the residual left alone. Where the user
+/// talks, the error follows the echo far less, and the frequency passes as it is. The gains become a minimum-phase
+/// filter, so that this stage adds no delay.
 class EchoSuppressor
 {
 public:
@@ -32,12 +31,8 @@ private:
     void makeFilter_();
 
     int frameShift_ = 0;
-    float riseFactor_ = 1; ///< by which a leak may grow in one frame
-    float fallRate_ = 0;   ///< the share of the way down to a lower leak that one frame goes
-    float gainHold_ = 0;   ///< the least share of its gain that a bin keeps from one frame to the next
 
     RealFft fft_;
-    Buffer<float> leaks_;      ///< the share of the removed echo's power that is left, for each bin
     Buffer<float> gains_;      ///< for each bin
     Buffer<Complex> filter_;   ///< the spectrum of the minimum-phase filter
     Buffer<float> window_;     ///< the latest samples, one transform long

@@ -136,15 +136,6 @@ TEST(Qve, TakesOutRumbleAndKeepsTheVoiceAboveIt)
     EXPECT_NEAR(scene.dropDb(scene.user, out), 0, 1.5);
 }
 
-TEST(Qve, BuriesTheEchoUnderTheNoiseOnceTheRoomIsLearned)
-{
-    // A recogniser makes words of an echo that is only 30 dB down, when the prompt is all that it hears.
-    EchoScene const scene;
-    Samples const hiss = noise(scene.echo.size(), 8, 5);
-    Samples const out = Engine().cancel(mix(scene.echo, hiss), scene.prompt);
-    EXPECT_LT(levelDb(slice(out, 2 * scene.rate)), levelDb(slice(hiss, 2 * scene.rate)) - 6);
-}
-
 TEST(Qve, RemovesEchoWhileTheUserTalks)
 {
     EchoScene const scene;
