@@ -17,7 +17,11 @@ constexpr float kSettlingSeconds = 1;
 /// Time constants: of the error spectrum, of the levels that show a wrong path, and of the room's own change.
 constexpr float kErrorSeconds = 0.018F;
 constexpr float kLevelSeconds = 0.25F;
-constexpr float kDriftSeconds = 160;
+/// The room's own change, by which the weights' uncertainty grows back, also sets how low that uncertainty settles.
+/// With a faster drift it stays above the error that the user and the noise leave: the filter then takes whole steps
+/// towards each frame and learns their sound into the path, where it comes out as echo. A moved loudspeaker or a
+/// changed volume shows as a mismatch, which does not wait for the drift.
+constexpr float kDriftSeconds = 2560;
 /// Of the comparison of the error with the removed echo: long enough that the user's voice does not sway it from frame
 /// to frame, short enough that a note of a new pitch shows within its first tenth of a second.
 constexpr float kComparisonSeconds = 0.08F;
@@ -63,12 +67,15 @@ bool EchoPathFilter::init(sSettings const& settings)
     return true;
 }
 
-void EchoPathFilter::process(short const* microphone, short const* const* references, short* out)
+void EchoPathFilter::process(short const* microphone, short const* const* references, short* out, bool learns)
 {
-    measurePathPower_(microphone, references);
+    if (learns)
+        measurePathPower_(microphone, references);
     takeReferences_(references);
     float const* const error = subtractEcho_(microphone);
     std::transform(error, error + frameShift_, out, toSample);
+    if (!learns)
+        return;
 
     trackLevels_(microphone, error);
     weighError_();

@@ -16,8 +16,8 @@ public:
     /// False when there is no memory.
     [[nodiscard]] bool init(sSettings const& settings);
 
-    /// One frame, without delay.
-    void process(short const* microphone, short const* const* references, short* out);
+    /// One frame, without delay. A frame that `learns` nothing still has its echo subtracted.
+    void process(short const* microphone, short const* const* references, short* out, bool learns);
 
     /// Drops the past reference audio and keeps the path.
     void forgetAudio();

@@ -1,11 +1,22 @@
 #include "platform/engine/MicrophoneChannel.h"
 
+#include <algorithm>
+#include <limits>
+
 namespace velora::engine {
 namespace {
 
 /// Enough to take the edge off a steady noise. Deeper reduction costs a clean voice words: the recogniser hears its
 /// soft onsets and endings turned down with the noise.
 constexpr int kNoiseSuppressionDb = -6;
+
+/// A microphone at full scale has cut its peaks off: the echo in it no longer follows the reference.
+bool isOverloaded(short const* microphone, int count)
+{
+    return std::any_of(microphone, microphone + count, [](short sample) {
+        return sample == std::numeric_limits<short>::max() || sample == std::numeric_limits<short>::min();
+    });
+}
 
 } // namespace
 
@@ -38,7 +49,8 @@ void MicrophoneChannel::process(short const* microphone, short const* const* ref
     std::copy_n(microphone, frameShift_, microphone_.data());
     highPass_.apply(microphone_.data(), frameShift_);
     // The preprocessor hands out the frame before; the suppressor's gains, learned then, belong to it.
-    pathFilter_.process(microphone_.data(), references, out);
+    // What an overloaded frame taught would be a wrong path, learned with confidence.
+    pathFilter_.process(microphone_.data(), references, out, !isOverloaded(microphone, frameShift_));
     speex_preprocess_run(preprocessor_.get(), out);
     suppressor_.apply(out);
     suppressor_.learn(pathFilter_);
