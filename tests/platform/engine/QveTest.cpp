@@ -148,6 +148,26 @@ TEST(Qve, RemovesEchoWhileTheUserTalks)
     }
 }
 
+TEST(Qve, KeepsAUserWhoTalksOverTheWholePromptOutOfThePath)
+{
+    // The user talks, about 10 dB under the echo, from the prompt's start until its last six seconds: a filter that
+    // keeps taking whole steps learns the voice into the path, and what it then subtracts wrongly comes out as echo.
+    EchoScene const scene;
+    Samples prompt;
+    Samples talk;
+    for (int turn = 0; turn < 5; ++turn) {
+        prompt = concat(prompt, scene.prompt);
+        talk = concat(talk, turn < 4 ? mix(scene.silence, scene.user, 0.3) : scene.silence);
+    }
+    Samples const echo = echoOf(prompt, scene.rate);
+    Samples const out = Engine().cancel(mix(echo, talk), prompt);
+
+    auto const lastSecondsDb = [&](Samples const& samples) {
+        return levelDb(slice(samples, samples.size() - 5 * static_cast<std::size_t>(scene.rate)));
+    };
+    EXPECT_GE(lastSecondsDb(echo) - lastSecondsDb(out), 58.5);
+}
+
 TEST(Qve, TakesOutTheEchoOfEachNewNoteFromItsOnset)
 {
     // Notes that change pitch every quarter of a second: the filter learns each pitch while it sounds, but its
