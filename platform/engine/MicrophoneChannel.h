@@ -2,15 +2,14 @@
 
 #include "platform/engine/EchoSuppressor.h"
 #include "platform/engine/HighPass.h"
-
-#include <speex/speex_preprocess.h>
+#include "platform/engine/NoiseReducer.h"
 
 namespace velora::engine {
 
 /// Cleans one microphone in four stages:
 /// 1. `HighPass` takes out the rumble below a voice.
 /// 2. `EchoPathFilter` subtracts the echo, and learns its path also while the user talks.
-/// 3. SpeexDSP's preprocessor reduces the noise. Its overlapping windows delay by one frame.
+/// 3. `NoiseReducer` reduces the noise, where the voice needs it. It delays by one frame.
 /// 4. `EchoSuppressor` turns down what is left of the echo, with what the filter learned of the frame before.
 class MicrophoneChannel
 {
@@ -27,20 +26,12 @@ public:
     int speechProbability() const;
 
 private:
-    struct sDestroy
-    {
-        void operator()(SpeexPreprocessState* state) const { speex_preprocess_state_destroy(state); }
-    };
-
-    void setPreprocessor_(int request, spx_int32_t value);
-
     int frameShift_ = 0;
     bool hasEcho_ = false; ///< false without reference channels
     HighPass highPass_;
     EchoPathFilter pathFilter_;
     EchoSuppressor suppressor_;
-    std::unique_ptr<SpeexPreprocessState, sDestroy> preprocessor_;
-    Buffer<short> silence_;
+    NoiseReducer noiseReducer_;
     Buffer<short> microphone_; ///< the frame behind the high-pass
 };
 

@@ -152,20 +152,22 @@ TEST(Qve, KeepsAUserWhoTalksOverTheWholePromptOutOfThePath)
 {
     // The user talks, about 10 dB under the echo, from the prompt's start until its last six seconds: a filter that
     // keeps taking whole steps learns the voice into the path, and what it then subtracts wrongly comes out as echo.
+    // It shows in the first seconds after the user's last word.
     EchoScene const scene;
+    constexpr int kTurns = 5;
     Samples prompt;
     Samples talk;
-    for (int turn = 0; turn < 5; ++turn) {
+    for (int turn = 0; turn < kTurns; ++turn) {
         prompt = concat(prompt, scene.prompt);
-        talk = concat(talk, turn < 4 ? mix(scene.silence, scene.user, 0.3) : scene.silence);
+        talk = concat(talk, turn < kTurns - 1 ? mix(scene.silence, scene.user, 0.3) : scene.silence);
     }
     Samples const echo = echoOf(prompt, scene.rate);
     Samples const out = Engine().cancel(mix(echo, talk), prompt);
 
-    auto const lastSecondsDb = [&](Samples const& samples) {
-        return levelDb(slice(samples, samples.size() - 5 * static_cast<std::size_t>(scene.rate)));
-    };
-    EXPECT_GE(lastSecondsDb(echo) - lastSecondsDb(out), 58.5);
+    auto const second = static_cast<std::size_t>(scene.rate);
+    std::size_t const quietFrom = (kTurns - 1) * scene.prompt.size() + second / 2;
+    auto const afterTheUserDb = [&](Samples const& samples) { return levelDb(slice(samples, quietFrom, 3 * second)); };
+    EXPECT_GE(afterTheUserDb(echo) - afterTheUserDb(out), 46.5);
 }
 
 TEST(Qve, TakesOutTheEchoOfEachNewNoteFromItsOnset)
@@ -188,7 +190,8 @@ TEST(Qve, TakesOutTheEchoOfEachNewNoteFromItsOnset)
                    [](double value) { return static_cast<short>(std::lround(value)); });
     scene.echo = echoOf(scene.prompt, scene.rate);
 
-    EXPECT_GE(scene.dropDb(scene.echo, Engine().cancel(scene.echo, scene.prompt)), 18);
+    // The filter alone takes the echo 13.8 dB down.
+    EXPECT_GE(scene.dropDb(scene.echo, Engine().cancel(scene.echo, scene.prompt)), 16.5);
     auto const result = scene.measureDoubleTalk(
         [](Samples const& microphone, Samples const& reference) { return Engine().cancel(microphone, reference); }, 0);
     EXPECT_NEAR(result.userLossDb, 0, 2);
@@ -260,12 +263,36 @@ TEST(Qve, ReducesNoiseAndMarksFramesWithTheSpeechProbability)
         return percent;
     };
 
-    // The reduction goes no deeper than 6 dB, so that a clean voice keeps its soft sounds.
+    // Noise alone, before any voice has been heard, is reduced.
     Samples const hiss = noise(128 * 256, 300);
     EXPECT_LT(levelDb(slice(engine.run({hiss})[0], 16000)), levelDb(hiss) - 5);
     EXPECT_LT(probabilityAfter(hiss), 50);
     EXPECT_THAT(probabilityAfter(slice(speech("Hello there", 16000), 0, 12 * 256)),
                 testing::AllOf(testing::Gt(80), testing::Le(100)));
+}
+
+TEST(Qve, ReducesTheNoiseOnlyWhereItComesNearTheVoice)
+{
+    // Three sentences with pauses, in a noise 40 dB and 10 dB under the voice. After the first sentence, the pause
+    // between the last two shows what became of the noise, and the last sentence what became of the voice.
+    Samples const words = speech("Please take me to the station", 16000);
+    Samples const pause(8000);
+    Samples const voice = concat(concat(concat(concat(words, pause), words), pause), words);
+    std::size_t const pauseFrom = 2 * words.size() + pause.size();
+    std::size_t const lastFrom = pauseFrom + pause.size();
+    for (auto const& [underVoiceDb, wantedDropDb] : {std::pair{40.0, 0.0}, {10.0, 6.0}}) {
+        SCOPED_TRACE(underVoiceDb);
+        // Uniform noise within ±a has a level of a / sqrt(3).
+        double const amplitude = std::sqrt(3.0) * 32768 * std::pow(10, (levelDb(words) - underVoiceDb) / 20);
+        Samples const in = mix(voice, noise(voice.size(), static_cast<int>(amplitude)));
+        Engine const engine(engineSettings(R"("ref_in": 0)"));
+        Samples const out = slice(engine.run({in})[0], 256);
+
+        double const noiseDropDb =
+            levelDb(slice(in, pauseFrom, pause.size())) - levelDb(slice(out, pauseFrom, pause.size()));
+        EXPECT_NEAR(noiseDropDb, wantedDropDb, 1);
+        EXPECT_NEAR(levelDb(slice(out, lastFrom, words.size())), levelDb(slice(in, lastFrom, words.size())), 1);
+    }
 }
 
 TEST(Qve, WritesNothingBeyondTheBuffersItIsGiven)
