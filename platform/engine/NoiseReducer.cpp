@@ -55,7 +55,7 @@ void NoiseReducer::process(short* frame)
     speex_preprocess_run(preprocessor_.get(), reduced_.data());
     trackLevels_();
 
-    share_ += levelRate_ * (reduction_() - share_);
+    share_ += levelRate_ * (wantedShare_() - share_);
     for (int n = 0; n < frameShift_; ++n) {
         float const before = held_[n];
         held_[n] = frame[n];
@@ -82,7 +82,7 @@ void NoiseReducer::trackLevels_()
         voiceLevel_ = voiceLevel_ > 0 ? voiceLevel_ + levelRate_ * (power - voiceLevel_) : power;
 }
 
-float NoiseReducer::reduction_() const
+float NoiseReducer::wantedShare_() const
 {
     if (voiceLevel_ <= 0)
         return 1;

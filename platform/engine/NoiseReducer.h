@@ -39,18 +39,21 @@ private:
     };
 
     void trackLevels_();
-    float reduction_() const;
+    float wantedShare_() const;
 
     int frameShift_ = 0;
     int bins_ = 0;
     float levelRate_ = 0;  ///< per frame, of the voice's level and of the share of the reduction
     float voiceLevel_ = 0; ///< the mean power of the frames that the voice dominates; 0 until one has been heard
     float noiseLevel_ = 0; ///< the quietest frame's power of late
+    float share_ = 1;      ///< of the preprocessor's output in what is handed out
+
+    /// The time over which the noise is found, in parts: the quietest frame of each, the newest part last.
     static constexpr int kNoiseParts = 4;
-    std::array<float, kNoiseParts> quietest_{}; ///< in each part of the time over which the noise is found
-    int partFrames_ = 1;
-    int partFrame_ = 0;
-    float share_ = 1; ///< of the preprocessor's output in what is handed out
+    std::array<float, kNoiseParts> quietest_{};
+    int partFrames_ = 1; ///< frames in a part
+    int partFrame_ = 0;  ///< frames so far in the newest part
+
     std::unique_ptr<SpeexPreprocessState, sDestroy> preprocessor_;
     Buffer<short> held_;           ///< the frame before, as it came in
     Buffer<short> reduced_;        ///< scratch: the preprocessor's output
