@@ -41,6 +41,7 @@ bool EchoPathFilter::init(sSettings const& settings)
     frameShift_ = settings.frameShift;
     speakers_ = settings.refIn;
     depth_ = settings.tailFrames();
+    quietFrames_ = depth_;
 
     float const frameSeconds = static_cast<float>(frameShift_) / static_cast<float>(settings.sampleRate);
     errorRate_ = -std::expm1(-frameSeconds / kErrorSeconds);
@@ -69,8 +70,16 @@ bool EchoPathFilter::init(sSettings const& settings)
 
 void EchoPathFilter::process(short const* microphone, short const* const* references, short* out, bool learns)
 {
-    if (learns)
-        measurePathPower_(microphone, references);
+    float referenceEnergy = 0;
+    for (int speaker = 0; speaker < speakers_; ++speaker) {
+        for (int n = 0; n < frameShift_; ++n)
+            referenceEnergy += static_cast<float>(references[speaker][n]) * static_cast<float>(references[speaker][n]);
+    }
+    // A reference below one step of the samples is silence, and tells nothing of the path.
+    bool const sounds = referenceEnergy > static_cast<float>(frameShift_);
+    quietFrames_ = sounds ? 0 : std::min(quietFrames_ + 1, depth_);
+    if (learns && sounds)
+        measurePathPower_(microphone, referenceEnergy);
     takeReferences_(references);
     float const* const error = subtractEcho_(microphone);
     std::transform(error, error + frameShift_, out, toSample);
@@ -94,6 +103,7 @@ void EchoPathFilter::forgetAudio()
     shared_.zero();
     meanError_.zero();
     meanEcho_.zero();
+    quietFrames_ = depth_;
 }
 
 Complex* EchoPathFilter::referenceOf_(int partition) const
@@ -108,16 +118,8 @@ float EchoPathFilter::initialUncertainty_(int partition) const
     return pathPower_ * std::pow(kDecayOverTail, lateness);
 }
 
-void EchoPathFilter::measurePathPower_(short const* microphone, short const* const* references)
+void EchoPathFilter::measurePathPower_(short const* microphone, float referenceEnergy)
 {
-    float referenceEnergy = 0;
-    for (int speaker = 0; speaker < speakers_; ++speaker) {
-        for (int n = 0; n < frameShift_; ++n)
-            referenceEnergy += static_cast<float>(references[speaker][n]) * static_cast<float>(references[speaker][n]);
-    }
-    // A reference below one step of the samples is silence, and tells nothing of the path.
-    if (referenceEnergy <= static_cast<float>(frameShift_))
-        return;
     auto microphoneEnergy = static_cast<float>(frameShift_);
     for (int n = 0; n < frameShift_; ++n)
         microphoneEnergy += static_cast<float>(microphone[n]) * static_cast<float>(microphone[n]);

@@ -22,6 +22,9 @@ public:
     /// Drops the past reference audio and keeps the path.
     void forgetAudio();
 
+    /// Whether the last frame may hold echo: a loudspeaker sounded within the tail.
+    bool mayHoldEcho() const { return quietFrames_ < depth_; }
+
     /// For each of the `bins()` frequencies of the spectrum of the last error frame behind zeros, the share of the
     /// error that lately followed the removed echo, beyond what chance gives: the echo that the weights have wrong in
     /// that bin, whatever their uncertainty says. A weight learned at one pitch is wrong at the next, and its
@@ -51,7 +54,7 @@ private:
     float initialUncertainty_(int partition) const;
 
     /// Follows the ratio of the microphone's power to the references', of which the weights' uncertainty is a share.
-    void measurePathPower_(short const* microphone, short const* const* references);
+    void measurePathPower_(short const* microphone, float referenceEnergy);
     void takeReferences_(short const* const* references);
 
     /// Leaves the error frame at the end of `block_`, behind zeros, and returns it.
@@ -69,8 +72,9 @@ private:
 
     int frameShift_ = 0;
     int speakers_ = 0;
-    int depth_ = 0;  ///< partitions per loudspeaker
-    int newest_ = 0; ///< where each loudspeaker's ring of `spectra_` begins
+    int depth_ = 0;       ///< partitions per loudspeaker
+    int newest_ = 0;      ///< where each loudspeaker's ring of `spectra_` begins
+    int quietFrames_ = 0; ///< since a loudspeaker last sounded, up to `depth_`
 
     /// The share of the past that one frame replaces.
     float errorRate_ = 0;

@@ -11,15 +11,19 @@ namespace {
 /// Enough to take the edge off a steady noise. A deeper reduction breaks the echo that the filter leaves into
 /// fragments, which a recogniser takes for words.
 constexpr int kNoiseSuppressionDb = -6;
+/// Where no echo can be, there is nothing to break into fragments, and a noise that comes near the voice is reduced by
+/// as much again: a recogniser hears a voice 10 dB over the noise better so.
+constexpr int kDeeperDb = -6;
 
 /// A frame this far above the noise is the voice's.
 constexpr float kVoiceOverNoise = 10;
 
-/// The voice's level over the noise at which the reduction begins to be taken, and at which it is taken whole. A
-/// recogniser copes with a noise 30 dB under the voice, and loses words to the reduction there; 20 dB under it, the
-/// reduction gains more words than it costs.
+/// The voice's level over the noise at which the reduction begins to be taken, at which it is taken whole, and at which
+/// the deeper one is taken whole. A recogniser copes with a noise 30 dB under the voice, and loses words to the
+/// reduction there; 20 dB under it, the reduction gains more words than it costs.
 constexpr float kCleanDb = 30;
 constexpr float kNoisyDb = 20;
+constexpr float kNearDb = 10;
 
 /// Of the voice's level and of the share of the reduction: a word or two, so that neither follows the syllables.
 constexpr float kSettlingSeconds = 1;
@@ -41,16 +45,18 @@ bool NoiseReducer::init(sSettings const& settings)
     preprocessor_.reset(speex_preprocess_state_init(frameShift_, settings.sampleRate));
     if (!preprocessor_)
         return false;
-    spx_int32_t suppression = kNoiseSuppressionDb;
-    speex_preprocess_ctl(preprocessor_.get(), SPEEX_PREPROCESS_SET_NOISE_SUPPRESS, &suppression);
+    // The preprocessor's own setting is deeper.
+    suppressionDb_ = 0;
+    setSuppression_(true);
     spx_int32_t bins = 0;
     speex_preprocess_ctl(preprocessor_.get(), SPEEX_PREPROCESS_GET_PSD_SIZE, &bins);
     bins_ = bins;
     return bins_ > 0 && held_.allocate(frameShift_) && reduced_.allocate(frameShift_) && spectrum_.allocate(bins_);
 }
 
-void NoiseReducer::process(short* frame)
+void NoiseReducer::process(short* frame, bool mayHoldEcho)
 {
+    setSuppression_(mayHoldEcho);
     std::copy_n(frame, frameShift_, reduced_.data());
     speex_preprocess_run(preprocessor_.get(), reduced_.data());
     trackLevels_();
@@ -82,14 +88,35 @@ void NoiseReducer::trackLevels_()
         voiceLevel_ = voiceLevel_ > 0 ? voiceLevel_ + levelRate_ * (power - voiceLevel_) : power;
 }
 
-float NoiseReducer::wantedShare_() const
+float NoiseReducer::voiceOverNoiseDb_() const
 {
     if (voiceLevel_ <= 0)
-        return 1;
-    if (noiseLevel_ <= 0)
         return 0;
-    float const voiceOverNoiseDb = 10 * std::log10(voiceLevel_ / noiseLevel_);
-    return std::clamp((kCleanDb - voiceOverNoiseDb) / (kCleanDb - kNoisyDb), 0.0F, 1.0F);
+    if (noiseLevel_ <= 0)
+        return std::numeric_limits<float>::infinity();
+    return 10 * std::log10(voiceLevel_ / noiseLevel_);
+}
+
+float NoiseReducer::wantedShare_() const
+{
+    return std::clamp((kCleanDb - voiceOverNoiseDb_()) / (kCleanDb - kNoisyDb), 0.0F, 1.0F);
+}
+
+void NoiseReducer::setSuppression_(bool mayHoldEcho)
+{
+    // The deeper reduction gives way at once when an echo may come, and is taken up over the voice's settling time.
+    if (mayHoldEcho || voiceLevel_ <= 0) {
+        deepening_ = 0;
+    } else {
+        float const wanted = std::clamp((kNoisyDb - voiceOverNoiseDb_()) / (kNoisyDb - kNearDb), 0.0F, 1.0F);
+        deepening_ += levelRate_ * (wanted - deepening_);
+    }
+    int const suppressionDb = kNoiseSuppressionDb + static_cast<int>(std::lround(kDeeperDb * deepening_));
+    if (suppressionDb == suppressionDb_)
+        return;
+    suppressionDb_ = suppressionDb;
+    spx_int32_t suppression = suppressionDb;
+    speex_preprocess_ctl(preprocessor_.get(), SPEEX_PREPROCESS_SET_NOISE_SUPPRESS, &suppression);
 }
 
 void NoiseReducer::forgetAudio()

@@ -16,7 +16,9 @@ namespace velora::engine {
 /// A recogniser loses words to any noise reduction where there is little noise: it hears the voice's soft onsets and
 /// endings changed with the noise. So the reduction follows the voice's level over the noise: where the voice stands
 /// well clear of it, the frame passes as it came in, and where the noise comes near the voice, the preprocessor's
-/// output is taken. Until the voice has been heard, the noise is reduced.
+/// output is taken. Until the voice has been heard, the noise is reduced. Where the noise comes nearer still and no
+/// echo can be in the frame, the reduction goes deeper; with an echo, it would break what the filter leaves of it into
+/// fragments.
 class NoiseReducer
 {
 public:
@@ -24,7 +26,8 @@ public:
     [[nodiscard]] bool init(sSettings const& settings);
 
     /// Hands out the frame before, in place of `frame`: the preprocessor's overlapping windows hold one back.
-    void process(short* frame);
+    /// `mayHoldEcho` when a loudspeaker sounded within the echo's tail.
+    void process(short* frame, bool mayHoldEcho);
 
     /// Drops the audio under way and keeps the levels of the voice and the noise.
     void forgetAudio();
@@ -39,14 +42,18 @@ private:
     };
 
     void trackLevels_();
+    float voiceOverNoiseDb_() const; ///< 0 until the voice has been heard
     float wantedShare_() const;
+    void setSuppression_(bool mayHoldEcho);
 
     int frameShift_ = 0;
     int bins_ = 0;
-    float levelRate_ = 0;  ///< per frame, of the voice's level and of the share of the reduction
-    float voiceLevel_ = 0; ///< the mean power of the frames that the voice dominates; 0 until one has been heard
-    float noiseLevel_ = 0; ///< the quietest frame's power of late
-    float share_ = 1;      ///< of the preprocessor's output in what is handed out
+    float levelRate_ = 0;   ///< per frame, of the voice's level and of the share of the reduction
+    float voiceLevel_ = 0;  ///< the mean power of the frames that the voice dominates; 0 until one has been heard
+    float noiseLevel_ = 0;  ///< the quietest frame's power of late
+    float share_ = 1;       ///< of the preprocessor's output in what is handed out
+    float deepening_ = 0;   ///< the share of the deeper reduction that is taken
+    int suppressionDb_ = 0; ///< the preprocessor's setting
 
     /// The time over which the noise is found, in parts: the quietest frame of each, the newest part last.
     static constexpr int kNoiseParts = 4;

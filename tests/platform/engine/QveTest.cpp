@@ -274,23 +274,33 @@ TEST(Qve, ReducesNoiseAndMarksFramesWithTheSpeechProbability)
 TEST(Qve, ReducesTheNoiseOnlyWhereItComesNearTheVoice)
 {
     // Three sentences with pauses, in a noise 40 dB and 10 dB under the voice. After the first sentence, the pause
-    // between the last two shows what became of the noise, and the last sentence what became of the voice.
+    // between the last two shows what became of the noise, and the last sentence what became of the voice. A prompt
+    // that plays keeps the reduction from going deeper, even where none of it reaches the microphone.
     Samples const words = speech("Please take me to the station", 16000);
     Samples const pause(8000);
     Samples const voice = concat(concat(concat(concat(words, pause), words), pause), words);
     std::size_t const pauseFrom = 2 * words.size() + pause.size();
     std::size_t const lastFrom = pauseFrom + pause.size();
-    for (auto const& [underVoiceDb, wantedDropDb] : {std::pair{40.0, 0.0}, {10.0, 6.0}}) {
-        SCOPED_TRACE(underVoiceDb);
+    struct sCase
+    {
+        double underVoiceDb;
+        bool promptPlays;
+        double leastDropDb;
+        double mostDropDb;
+    };
+    for (auto const& [underVoiceDb, promptPlays, leastDropDb, mostDropDb] :
+         {sCase{40, false, -1, 1}, sCase{10, false, 9, 13}, sCase{10, true, 5, 7}}) {
+        SCOPED_TRACE(testing::Message() << underVoiceDb << " dB, prompt " << promptPlays);
         // Uniform noise within ±a has a level of a / sqrt(3).
         double const amplitude = std::sqrt(3.0) * 32768 * std::pow(10, (levelDb(words) - underVoiceDb) / 20);
         Samples const in = mix(voice, noise(voice.size(), static_cast<int>(amplitude)));
-        Engine const engine(engineSettings(R"("ref_in": 0)"));
-        Samples const out = slice(engine.run({in})[0], 256);
+        Samples const out = slice(promptPlays ? Engine().cancel(in, noise(voice.size(), 300))
+                                              : Engine(engineSettings(R"("ref_in": 0)")).run({in})[0],
+                                  256);
 
         double const noiseDropDb =
             levelDb(slice(in, pauseFrom, pause.size())) - levelDb(slice(out, pauseFrom, pause.size()));
-        EXPECT_NEAR(noiseDropDb, wantedDropDb, 1);
+        EXPECT_THAT(noiseDropDb, testing::AllOf(testing::Ge(leastDropDb), testing::Le(mostDropDb)));
         EXPECT_NEAR(levelDb(slice(out, lastFrom, words.size())), levelDb(slice(in, lastFrom, words.size())), 1);
     }
 }
