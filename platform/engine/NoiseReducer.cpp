@@ -45,7 +45,7 @@ bool NoiseReducer::init(sSettings const& settings)
     preprocessor_.reset(speex_preprocess_state_init(frameShift_, settings.sampleRate));
     if (!preprocessor_)
         return false;
-    // The preprocessor's own setting is deeper.
+    // No setting of ours is 0 dB, so the first is applied: the preprocessor's own is deeper.
     suppressionDb_ = 0;
     setSuppression_(true);
     spx_int32_t bins = 0;
