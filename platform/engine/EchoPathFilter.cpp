@@ -14,14 +14,10 @@ constexpr float kDecayOverTail = 0.02F;
 /// their uncertainty follows the measurement, so that a loud reference and a quiet echo are learned as fast as any.
 constexpr float kSettlingSeconds = 1;
 
-/// Time constants: of the error spectrum, of the levels that show a wrong path, and of the room's own change.
+/// Time constants: of the error spectrum, and of the levels that show a wrong path. A moved loudspeaker or a changed
+/// volume shows as a mismatch, which does not wait for the drift of the uncertainty.
 constexpr float kErrorSeconds = 0.018F;
 constexpr float kLevelSeconds = 0.25F;
-/// The room's own change, by which the weights' uncertainty grows back, also sets how low that uncertainty settles.
-/// With a faster drift it stays above the error that the user and the noise leave: the filter then takes whole steps
-/// towards each frame and learns their sound into the path, where it comes out as echo. A moved loudspeaker or a
-/// changed volume shows as a mismatch, which does not wait for the drift.
-constexpr float kDriftSeconds = 2560;
 /// Of the comparison of the error with the removed echo: long enough that the user's voice does not sway it from frame
 /// to frame, short enough that a note of a new pitch shows within its first tenth of a second.
 constexpr float kComparisonSeconds = 0.08F;
@@ -36,7 +32,7 @@ constexpr float kEvidentShare = 0.2F;
 
 } // namespace
 
-bool EchoPathFilter::init(sSettings const& settings)
+bool EchoPathFilter::init(sSettings const& settings, float driftSeconds)
 {
     frameShift_ = settings.frameShift;
     speakers_ = settings.refIn;
@@ -46,7 +42,7 @@ bool EchoPathFilter::init(sSettings const& settings)
     float const frameSeconds = static_cast<float>(frameShift_) / static_cast<float>(settings.sampleRate);
     errorRate_ = -std::expm1(-frameSeconds / kErrorSeconds);
     levelRate_ = -std::expm1(-frameSeconds / kLevelSeconds);
-    driftRate_ = -std::expm1(-frameSeconds / kDriftSeconds);
+    driftRate_ = -std::expm1(-frameSeconds / driftSeconds);
     comparisonRate_ = -std::expm1(-frameSeconds / kComparisonSeconds);
     chanceShare_ = comparisonRate_ / (2 - comparisonRate_);
     settlingFrames_ = static_cast<int>(kSettlingSeconds / frameSeconds);
@@ -104,6 +100,13 @@ void EchoPathFilter::forgetAudio()
     meanError_.zero();
     meanEcho_.zero();
     quietFrames_ = depth_;
+}
+
+void EchoPathFilter::takeWeightsOf(EchoPathFilter const& other)
+{
+    int const count = speakers_ * depth_ * fft_.bins();
+    for (int index = 0; index < count; ++index)
+        weights_[index].value = other.weights_[index].value;
 }
 
 Complex* EchoPathFilter::referenceOf_(int partition) const

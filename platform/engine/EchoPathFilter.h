@@ -13,14 +13,21 @@ namespace velora::engine {
 class EchoPathFilter
 {
 public:
-    /// False when there is no memory.
-    [[nodiscard]] bool init(sSettings const& settings);
+    /// False when there is no memory. The weights' uncertainty grows back towards the initial over `driftSeconds`, as
+    /// a room changes.
+    [[nodiscard]] bool init(sSettings const& settings, float driftSeconds);
 
     /// One frame, without delay. A frame that `learns` nothing still has its echo subtracted.
     void process(short const* microphone, short const* const* references, short* out, bool learns);
 
     /// Drops the past reference audio and keeps the path.
     void forgetAudio();
+
+    /// The weights of a filter of the same settings, each with the uncertainty that it has here: what this one has
+    /// learned of how far to trust its path stays.
+    void takeWeightsOf(EchoPathFilter const& other);
+
+    int frameShift() const { return frameShift_; }
 
     /// Whether the last frame may hold echo: a loudspeaker sounded within the tail.
     bool mayHoldEcho() const { return quietFrames_ < depth_; }

@@ -40,9 +40,9 @@ void MicrophoneChannel::process(short const* microphone, short const* const* ref
     // The noise reducer hands out the frame before; the suppressor's gains, learned then, belong to it.
     // What an overloaded frame taught would be a wrong path, learned with confidence.
     pathFilter_.process(microphone_.data(), references, out, !isOverloaded(microphone, frameShift_));
-    noiseReducer_.process(out, pathFilter_.mayHoldEcho());
+    noiseReducer_.process(out, pathFilter_.settled().mayHoldEcho());
     suppressor_.apply(out);
-    suppressor_.learn(pathFilter_);
+    suppressor_.learn(pathFilter_.settled());
 }
 
 void MicrophoneChannel::forgetAudio()

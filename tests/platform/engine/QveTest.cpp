@@ -190,8 +190,8 @@ TEST(Qve, TakesOutTheEchoOfEachNewNoteFromItsOnset)
                    [](double value) { return static_cast<short>(std::lround(value)); });
     scene.echo = echoOf(scene.prompt, scene.rate);
 
-    // The filter alone takes the echo 13.8 dB down.
-    EXPECT_GE(scene.dropDb(scene.echo, Engine().cancel(scene.echo, scene.prompt)), 16.5);
+    // The paths alone take the echo 14.6 dB down.
+    EXPECT_GE(scene.dropDb(scene.echo, Engine().cancel(scene.echo, scene.prompt)), 18);
     auto const result = scene.measureDoubleTalk(
         [](Samples const& microphone, Samples const& reference) { return Engine().cancel(microphone, reference); }, 0);
     EXPECT_NEAR(result.userLossDb, 0, 2);

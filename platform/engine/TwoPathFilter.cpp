@@ -1,0 +1,66 @@
+#include "platform/engine/TwoPathFilter.h"
+
+#include <cmath>
+
+namespace velora::engine {
+namespace {
+
+/// The room's own change, by which the weights' uncertainty grows back, also sets how low that uncertainty settles.
+/// With a fast drift it stays above the error that the user and the noise leave: the path then takes whole steps
+/// towards each frame and learns their sound into the path, where it comes out as echo; with a slow one it takes the
+/// error for noise once it has learned a few notes, and learns each new one slowly. The settled path drifts slowly, the
+/// quick one as fast as it needs to follow music.
+constexpr float kSettledDriftSeconds = 2560;
+constexpr float kQuickDriftSeconds = 40;
+
+/// A path plainly removes more echo where its error has half the other's power: the user's voice, which both leave,
+/// does not make such a difference.
+constexpr float kPlainlyLess = 0.5F;
+
+/// Of the paths' errors: long enough that a syllable does not decide, short enough to take up a new note soon.
+constexpr float kLevelSeconds = 0.08F;
+
+float energyOf(short const* frame, int count)
+{
+    float energy = 0;
+    for (int n = 0; n < count; ++n)
+        energy += static_cast<float>(frame[n]) * static_cast<float>(frame[n]);
+    return energy;
+}
+
+} // namespace
+
+bool TwoPathFilter::init(sSettings const& settings)
+{
+    levelRate_ =
+        -std::expm1(-static_cast<float>(settings.frameShift) / static_cast<float>(settings.sampleRate) / kLevelSeconds);
+    return settled_.init(settings, kSettledDriftSeconds) && quick_.init(settings, kQuickDriftSeconds) &&
+           quickError_.allocate(settings.frameShift);
+}
+
+void TwoPathFilter::process(short const* microphone, short const* const* references, short* out, bool learns)
+{
+    settled_.process(microphone, references, out, learns);
+    quick_.process(microphone, references, quickError_.data(), learns);
+    if (!learns)
+        return;
+
+    int const frameShift = settled_.frameShift();
+    settledLevel_ += levelRate_ * (energyOf(out, frameShift) - settledLevel_);
+    quickLevel_ += levelRate_ * (energyOf(quickError_.data(), frameShift) - quickLevel_);
+    if (quickLevel_ < kPlainlyLess * settledLevel_) {
+        settled_.takeWeightsOf(quick_);
+        settledLevel_ = quickLevel_;
+    } else if (settledLevel_ < kPlainlyLess * quickLevel_) {
+        quick_.takeWeightsOf(settled_);
+        quickLevel_ = settledLevel_;
+    }
+}
+
+void TwoPathFilter::forgetAudio()
+{
+    settled_.forgetAudio();
+    quick_.forgetAudio();
+}
+
+} // namespace velora::engine

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "platform/engine/EchoPathFilter.h"
+
+namespace velora::engine {
+
+/// Subtracts the echo with a settled path, which a quick one feeds.
+///
+/// A path that learns fast learns each new note of a prompt at once, and the user's voice with it; one that learns
+/// slowly keeps the user out, and lags behind the music. So both learn, and the settled one, whose error is handed
+/// out, takes the quick one's weights where they plainly remove more echo; where they plainly remove less, the quick
+/// one has learned the user, and takes the settled one's back.
+class TwoPathFilter
+{
+public:
+    /// False when there is no memory.
+    [[nodiscard]] bool init(sSettings const& settings);
+
+    /// One frame, without delay. A frame that `learns` nothing still has its echo subtracted.
+    void process(short const* microphone, short const* const* references, short* out, bool learns);
+
+    /// Drops the past reference audio and keeps the paths.
+    void forgetAudio();
+
+    /// The path whose error is handed out.
+    EchoPathFilter const& settled() const { return settled_; }
+
+private:
+    EchoPathFilter settled_;
+    EchoPathFilter quick_;
+    Buffer<short> quickError_; ///< scratch
+
+    float levelRate_ = 0;
+    float settledLevel_ = 0; ///< of each path's error, smoothed over time
+    float quickLevel_ = 0;
+};
+
+} // namespace velora::engine
