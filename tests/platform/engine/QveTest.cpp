@@ -170,24 +170,31 @@ TEST(Qve, KeepsAUserWhoTalksOverTheWholePromptOutOfThePath)
     EXPECT_GE(afterTheUserDb(echo) - afterTheUserDb(out), 46.5);
 }
 
-TEST(Qve, TakesOutTheEchoOfEachNewNoteFromItsOnset)
+/// Notes of four harmonics that change pitch every quarter of a second, `count` samples of them.
+Samples notes(std::size_t count, int rate)
 {
-    // Notes that change pitch every quarter of a second: the filter learns each pitch while it sounds, but its
-    // weights are wrong at the onset of the next, and that echo must go as well.
-    EchoScene scene;
     constexpr double kPi = 3.14159265358979;
     std::array const pitches{220.0, 247.0, 277.0, 330.0, 370.0, 440.0, 494.0};
-    std::size_t const note = scene.rate / 4;
-    std::vector<double> played(scene.silence.size());
-    for (std::size_t n = 0; n < played.size(); ++n) {
+    std::size_t const note = rate / 4;
+    Samples played(count);
+    for (std::size_t n = 0; n < count; ++n) {
         double const pitch = pitches[(n / note) * 3 % pitches.size()];
-        double const t = static_cast<double>(n % note) / scene.rate;
+        double const t = static_cast<double>(n % note) / rate;
         double const envelope = std::min(1.0, t / 0.005) * std::exp(-6 * t);
+        double value = 0;
         for (int harmonic = 1; harmonic <= 4; ++harmonic)
-            played[n] += 3000 * envelope * std::sin(2 * kPi * pitch * harmonic * t) / harmonic;
+            value += 3000 * envelope * std::sin(2 * kPi * pitch * harmonic * t) / harmonic;
+        played[n] = static_cast<short>(std::lround(value));
     }
-    std::transform(played.begin(), played.end(), scene.prompt.begin(),
-                   [](double value) { return static_cast<short>(std::lround(value)); });
+    return played;
+}
+
+TEST(Qve, TakesOutTheEchoOfEachNewNoteFromItsOnset)
+{
+    // The filter learns each pitch while it sounds, but its weights are wrong at the onset of the next, and that echo
+    // must go as well.
+    EchoScene scene;
+    scene.prompt = notes(scene.silence.size(), scene.rate);
     scene.echo = echoOf(scene.prompt, scene.rate);
 
     // The paths alone take the echo 14.6 dB down.
@@ -195,6 +202,19 @@ TEST(Qve, TakesOutTheEchoOfEachNewNoteFromItsOnset)
     auto const result = scene.measureDoubleTalk(
         [](Samples const& microphone, Samples const& reference) { return Engine().cancel(microphone, reference); }, 0);
     EXPECT_NEAR(result.userLossDb, 0, 2);
+}
+
+TEST(Qve, GoesOnLearningMusicLongAfterItsFirstNotes)
+{
+    // Once the first notes are learned, a settled path takes the error of each new one for noise: alone, it leaves
+    // the echo of the last five seconds 21 dB down.
+    int const rate = 16000;
+    Samples const prompt = notes(20 * rate, rate);
+    Samples const echo = echoOf(prompt, rate);
+    Samples const out = Engine().cancel(echo, prompt);
+    std::size_t const from = 15 * rate;
+    double const dropDb = levelDb(slice(echo, from)) - levelDb(slice(out, from));
+    EXPECT_GE(dropDb, 30);
 }
 
 TEST(Qve, RecoversFromOverloadAndFollowsAChangedRoom)
