@@ -13,8 +13,8 @@ namespace {
 constexpr float kSettledDriftSeconds = 2560;
 constexpr float kQuickDriftSeconds = 40;
 
-/// A path plainly removes more echo where its error has half the other's power: the user's voice, which both leave,
-/// does not make such a difference.
+/// The quick path plainly removes more echo where its error has half the settled one's power: the user's voice, which
+/// both leave, does not make such a difference.
 constexpr float kPlainlyLess = 0.5F;
 
 /// Of the paths' errors: long enough that a syllable does not decide, short enough to take up a new note soon.
@@ -48,12 +48,10 @@ void TwoPathFilter::process(short const* microphone, short const* const* referen
     int const frameShift = settled_.frameShift();
     settledLevel_ += levelRate_ * (energyOf(out, frameShift) - settledLevel_);
     quickLevel_ += levelRate_ * (energyOf(quickError_.data(), frameShift) - quickLevel_);
+    // A quick path that has learned the user is not taken, and its drift soon lets it learn the room again.
     if (quickLevel_ < kPlainlyLess * settledLevel_) {
         settled_.takeWeightsOf(quick_);
         settledLevel_ = quickLevel_;
-    } else if (settledLevel_ < kPlainlyLess * quickLevel_) {
-        quick_.takeWeightsOf(settled_);
-        quickLevel_ = settledLevel_;
     }
 }
 

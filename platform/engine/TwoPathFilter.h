@@ -8,8 +8,7 @@ namespace velora::engine {
 ///
 /// A path that learns fast learns each new note of a prompt at once, and the user's voice with it; one that learns
 /// slowly keeps the user out, and lags behind the music. So both learn, and the settled one, whose error is handed
-/// out, takes the quick one's weights where they plainly remove more echo; where they plainly remove less, the quick
-/// one has learned the user, and takes the settled one's back.
+/// out, takes the quick one's weights where they plainly remove more echo.
 class TwoPathFilter
 {
 public:
