@@ -63,7 +63,10 @@ TEST_F(FileOutput, InterleavesAndEachStreamReplacesTheLast)
     in.push({5, 50});
     in.close();
     EXPECT_TRUE(holds({5, 50}));
-    EXPECT_EQ(in.consumptions().size(), 3u);
+
+    // The output announces a chunk once its bytes are in the file, so the file can show it a moment before its
+    // producer hears of it.
+    EXPECT_TRUE(eventually([&] { return in.consumptions().size() == 3u; }));
     EXPECT_EQ(in.outstanding(), 0);
     EXPECT_THAT(log.errors(), IsEmpty());
 }
