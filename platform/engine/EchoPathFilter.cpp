@@ -67,10 +67,8 @@ bool EchoPathFilter::init(sSettings const& settings, float driftSeconds)
 void EchoPathFilter::process(short const* microphone, short const* const* references, short* out, bool learns)
 {
     float referenceEnergy = 0;
-    for (int speaker = 0; speaker < speakers_; ++speaker) {
-        for (int n = 0; n < frameShift_; ++n)
-            referenceEnergy += static_cast<float>(references[speaker][n]) * static_cast<float>(references[speaker][n]);
-    }
+    for (int speaker = 0; speaker < speakers_; ++speaker)
+        referenceEnergy = energyOf(references[speaker], frameShift_, referenceEnergy);
     // A reference below one step of the samples is silence, and tells nothing of the path.
     bool const sounds = referenceEnergy > static_cast<float>(frameShift_);
     quietFrames_ = sounds ? 0 : std::min(quietFrames_ + 1, depth_);
@@ -123,9 +121,7 @@ float EchoPathFilter::initialUncertainty_(int partition) const
 
 void EchoPathFilter::measurePathPower_(short const* microphone, float referenceEnergy)
 {
-    auto microphoneEnergy = static_cast<float>(frameShift_);
-    for (int n = 0; n < frameShift_; ++n)
-        microphoneEnergy += static_cast<float>(microphone[n]) * static_cast<float>(microphone[n]);
+    float const microphoneEnergy = energyOf(microphone, frameShift_, static_cast<float>(frameShift_));
 
     // The user and the noise add to the microphone, so the ratio can only overstate the path, which is safe.
     referenceLevel_ += levelRate_ * (referenceEnergy - referenceLevel_);

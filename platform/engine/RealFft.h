@@ -24,6 +24,14 @@ inline short toSample(float value)
     return static_cast<short>(std::lrint(std::clamp<float>(value, Limits::min(), Limits::max())));
 }
 
+/// The sum of the squares of `count` samples, added to `from`.
+inline float energyOf(short const* samples, int count, float from = 0)
+{
+    for (int n = 0; n < count; ++n)
+        from += static_cast<float>(samples[n]) * static_cast<float>(samples[n]);
+    return from;
+}
+
 /// The Fourier transform between `size()` real samples and their `bins()` frequencies. SpeexDSP keeps its own private.
 class RealFft
 {

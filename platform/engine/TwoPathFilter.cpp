@@ -20,14 +20,6 @@ constexpr float kPlainlyLess = 0.5F;
 /// Of the paths' errors: long enough that a syllable does not decide, short enough to take up a new note soon.
 constexpr float kLevelSeconds = 0.08F;
 
-float energyOf(short const* frame, int count)
-{
-    float energy = 0;
-    for (int n = 0; n < count; ++n)
-        energy += static_cast<float>(frame[n]) * static_cast<float>(frame[n]);
-    return energy;
-}
-
 } // namespace
 
 bool TwoPathFilter::init(sSettings const& settings)
