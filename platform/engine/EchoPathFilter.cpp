@@ -30,10 +30,15 @@ constexpr float kConfidence = 0.6F;
 /// No voice resembles the prompt so much that the estimated echo would explain this share of the error.
 constexpr float kEvidentShare = 0.2F;
 
+/// Successive windows share half of their samples, so even a sound that never repeats shows a quarter of its power in
+/// the frame before.
+constexpr float kOverlapShare = 0.25F;
+
 } // namespace
 
-bool EchoPathFilter::init(sSettings const& settings, float driftSeconds)
+bool EchoPathFilter::init(sSettings const& settings, sPace const& pace)
 {
+    countsOnlyNewSound_ = pace.countsOnlyNewSound;
     frameShift_ = settings.frameShift;
     speakers_ = settings.refIn;
     depth_ = settings.tailFrames();
@@ -42,7 +47,7 @@ bool EchoPathFilter::init(sSettings const& settings, float driftSeconds)
     float const frameSeconds = static_cast<float>(frameShift_) / static_cast<float>(settings.sampleRate);
     errorRate_ = -std::expm1(-frameSeconds / kErrorSeconds);
     levelRate_ = -std::expm1(-frameSeconds / kLevelSeconds);
-    driftRate_ = -std::expm1(-frameSeconds / driftSeconds);
+    driftRate_ = -std::expm1(-frameSeconds / pace.driftSeconds);
     comparisonRate_ = -std::expm1(-frameSeconds / kComparisonSeconds);
     chanceShare_ = comparisonRate_ / (2 - comparisonRate_);
     settlingFrames_ = static_cast<int>(kSettlingSeconds / frameSeconds);
@@ -54,8 +59,11 @@ bool EchoPathFilter::init(sSettings const& settings, float driftSeconds)
         !windows_.allocate(speakers_ * fft_.size()) || !error_.allocate(bins) || !errorPower_.allocate(bins) ||
         !missedPower_.allocate(bins) || !trust_.allocate(bins) || !removedEcho_.allocate(bins) ||
         !spectrum_.allocate(bins) || !block_.allocate(fft_.size()) || !shared_.allocate(bins) ||
-        !meanError_.allocate(bins) || !meanEcho_.allocate(bins) || !wrongEcho_.allocate(bins))
+        !meanError_.allocate(bins) || !meanEcho_.allocate(bins) || !wrongEcho_.allocate(bins) ||
+        !repeated_.allocate(speakers_ * bins) || !meanReference_.allocate(speakers_ * bins) ||
+        !newShare_.allocate(speakers_ * bins))
         return false;
+    std::fill_n(newShare_.data(), speakers_ * bins, 1.0F);
 
     // The unit power stands in until the first measurement, which scales it.
     pathPower_ = 1;
@@ -97,6 +105,8 @@ void EchoPathFilter::forgetAudio()
     shared_.zero();
     meanError_.zero();
     meanEcho_.zero();
+    repeated_.zero();
+    meanReference_.zero();
     quietFrames_ = depth_;
 }
 
@@ -139,11 +149,34 @@ void EchoPathFilter::measurePathPower_(short const* microphone, float referenceE
 void EchoPathFilter::takeReferences_(short const* const* references)
 {
     newest_ = (newest_ + depth_ - 1) % depth_;
+    // With a single partition, the frame before still lies where the new one goes.
+    int const beforeAge = std::min(1, depth_ - 1);
     for (int speaker = 0; speaker < speakers_; ++speaker) {
         float* const window = &windows_[speaker * fft_.size()];
         float* const frame = std::copy(window + frameShift_, window + fft_.size(), window);
         std::copy_n(references[speaker], frameShift_, frame);
-        fft_.forward(window, referenceOf_(speaker * depth_));
+        Complex* const newest = referenceOf_(speaker * depth_);
+        if (!countsOnlyNewSound_) {
+            fft_.forward(window, newest);
+            continue;
+        }
+        fft_.forward(window, spectrum_.data());
+        compareWithFrameBefore_(speaker, spectrum_.data(), referenceOf_(speaker * depth_ + beforeAge));
+        std::copy_n(spectrum_.data(), fft_.bins(), newest);
+    }
+}
+
+void EchoPathFilter::compareWithFrameBefore_(int speaker, Complex const* spectrum, Complex const* before)
+{
+    Complex* const repeated = &repeated_[speaker * fft_.bins()];
+    float* const meanReference = &meanReference_[speaker * fft_.bins()];
+    float* const newShare = &newShare_[speaker * fft_.bins()];
+    for (int k = 0; k < fft_.bins(); ++k) {
+        repeated[k] += comparisonRate_ * (multiply(spectrum[k], std::conj(before[k])) - repeated[k]);
+        meanReference[k] += comparisonRate_ * (std::norm(spectrum[k]) - meanReference[k]);
+        // One step of the samples keeps silence from dividing by zero.
+        float const share = std::norm(repeated[k]) / ((meanReference[k] + 1) * (meanReference[k] + 1));
+        newShare[k] = std::clamp((1 - share) / (1 - kOverlapShare), 0.0F, 1.0F);
     }
 }
 
@@ -237,12 +270,13 @@ void EchoPathFilter::adapt_(int partition, float mismatch)
     float const observed = static_cast<float>(frameShift_) / static_cast<float>(fft_.size());
     float const step = kStep / observed;
     float const initial = initialUncertainty_(partition);
+    float const* const newShare = &newShare_[partition / depth_ * fft_.bins()];
 
     for (int k = 0; k < fft_.bins(); ++k) {
         float& uncertainty = weights[k].uncertainty;
         float const gain = uncertainty * trust_[k];
         spectrum_[k] = step * gain * multiply(std::conj(reference[k]), error_[k]);
-        uncertainty *= 1 - kConfidence * observed * gain * std::norm(reference[k]);
+        uncertainty *= 1 - kConfidence * newShare[k] * observed * gain * std::norm(reference[k]);
         uncertainty += driftRate_ * (std::norm(weights[k].value) + initial - uncertainty);
         uncertainty = std::max(uncertainty, mismatch * initial);
     }

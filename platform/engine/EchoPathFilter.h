@@ -13,9 +13,18 @@ namespace velora::engine {
 class EchoPathFilter
 {
 public:
-    /// False when there is no memory. The weights' uncertainty grows back towards the initial over `driftSeconds`, as
-    /// a room changes.
-    [[nodiscard]] bool init(sSettings const& settings, float driftSeconds);
+    /// How a path learns.
+    struct sPace
+    {
+        /// The weights' uncertainty grows back towards the initial over this time, as a room changes.
+        float driftSeconds;
+        /// Whether a frame makes the weights surer only as far as each bin of its reference differs from the frame
+        /// before.
+        bool countsOnlyNewSound;
+    };
+
+    /// False when there is no memory.
+    [[nodiscard]] bool init(sSettings const& settings, sPace const& pace);
 
     /// One frame, without delay. A frame that `learns` nothing still has its echo subtracted.
     void process(short const* microphone, short const* const* references, short* out, bool learns);
@@ -63,6 +72,8 @@ private:
     /// Follows the ratio of the microphone's power to the references', of which the weights' uncertainty is a share.
     void measurePathPower_(short const* microphone, float referenceEnergy);
     void takeReferences_(short const* const* references);
+    /// Measures how much of a loudspeaker's new spectrum the one of the frame before already showed.
+    void compareWithFrameBefore_(int speaker, Complex const* spectrum, Complex const* before);
 
     /// Leaves the error frame at the end of `block_`, behind zeros, and returns it.
     float const* subtractEcho_(short const* microphone);
@@ -89,6 +100,7 @@ private:
     float driftRate_ = 0;
     float comparisonRate_ = 0;
     float chanceShare_ = 0; ///< the share that two unrelated signals show, on average, at `comparisonRate_`
+    bool countsOnlyNewSound_ = false;
 
     float referenceLevel_ = 0;
     float microphoneLevel_ = 0;
@@ -110,6 +122,11 @@ private:
     Buffer<float> meanError_; ///< the mean power of the error, at the same rate
     Buffer<float> meanEcho_;  ///< the mean power of the removed echo, at the same rate
     Buffer<float> wrongEcho_;
+    /// For each loudspeaker and bin: the mean product of its spectrum with the one of the frame before, the spectrum's
+    /// mean power, and the share of this frame that is new, by which it makes the weights surer.
+    Buffer<Complex> repeated_;
+    Buffer<float> meanReference_;
+    Buffer<float> newShare_;
     Buffer<Complex> spectrum_; ///< scratch
     Buffer<float> block_;      ///< scratch
 };

@@ -10,8 +10,13 @@ namespace {
 /// towards each frame and learns their sound into the path, where it comes out as echo; with a slow one it takes the
 /// error for noise once it has learned a few notes, and learns each new one slowly. The settled path drifts slowly, the
 /// quick one as fast as it needs to follow music.
-constexpr float kSettledDriftSeconds = 2560;
-constexpr float kQuickDriftSeconds = 40;
+///
+/// A note held over several frames shows the path at the same few frequencies of its bins again and again. Taken as
+/// new evidence each time, it makes the weights sure of the whole path, and the next note, at other frequencies of the
+/// same bins, is taken for noise. So the quick path grows sure of its weights only as far as each bin's sound is new.
+/// The settled one counts every frame: its sureness is what keeps a user who talks over a held note out of it.
+constexpr EchoPathFilter::sPace kSettled{2560, false};
+constexpr EchoPathFilter::sPace kQuick{40, true};
 
 /// The quick path plainly removes more echo where its error has half the settled one's power: the user's voice, which
 /// both leave, does not make such a difference.
@@ -26,7 +31,7 @@ bool TwoPathFilter::init(sSettings const& settings)
 {
     levelRate_ =
         -std::expm1(-static_cast<float>(settings.frameShift) / static_cast<float>(settings.sampleRate) / kLevelSeconds);
-    return settled_.init(settings, kSettledDriftSeconds) && quick_.init(settings, kQuickDriftSeconds) &&
+    return settled_.init(settings, kSettled) && quick_.init(settings, kQuick) &&
            quickError_.allocate(settings.frameShift);
 }
 

@@ -217,6 +217,31 @@ TEST(Qve, GoesOnLearningMusicLongAfterItsFirstNotes)
     EXPECT_GE(dropDb, 30);
 }
 
+TEST(Qve, LearnsANewPitchSoonAfterALongNote)
+{
+    // Four seconds of one note make the paths sure of the weights in its bins. A new pitch in the same bins, or in
+    // others, must be learned within half a second: before, the quick path took its echo for noise and left it 15 to
+    // 17 dB down in the next half second.
+    constexpr double kPi = 3.14159265358979;
+    int const rate = 16000;
+    for (double const second : {452.0, 520.0}) {
+        SCOPED_TRACE(second);
+        Samples prompt(8 * rate);
+        double phase = 0;
+        for (std::size_t n = 0; n < prompt.size(); ++n) {
+            phase += 2 * kPi * (n < prompt.size() / 2 ? 440.0 : second) / rate;
+            double value = 0;
+            for (int harmonic = 1; harmonic <= 4; ++harmonic)
+                value += 3000 * std::sin(harmonic * phase) / harmonic;
+            prompt[n] = static_cast<short>(std::lround(value));
+        }
+        Samples const echo = echoOf(prompt, rate);
+        Samples const out = Engine().cancel(echo, prompt);
+        std::size_t const from = prompt.size() / 2 + rate / 2;
+        EXPECT_GE(levelDb(slice(echo, from, rate / 2)) - levelDb(slice(out, from, rate / 2)), 40);
+    }
+}
+
 TEST(Qve, RecoversFromOverloadAndFollowsAChangedRoom)
 {
     EchoScene const scene;
