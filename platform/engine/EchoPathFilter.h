@@ -48,6 +48,9 @@ public:
     int bins() const { return fft_.bins(); }
     float const* wrongEcho() const { return wrongEcho_.data(); }
 
+    /// The mean power of the error in each of those bins, over the same frames.
+    float const* meanErrorPower() const { return meanError_.data(); }
+
 private:
     /// One frequency of one partition of one loudspeaker's path.
     struct sWeight

@@ -24,9 +24,8 @@ bool EchoSuppressor::init(sSettings const& settings)
     return true;
 }
 
-void EchoSuppressor::learn(EchoPathFilter const& filter)
+void EchoSuppressor::learn(float const* wrongEcho)
 {
-    float const* const wrongEcho = filter.wrongEcho();
     for (int k = 0; k < fft_.bins(); ++k)
         gains_[k] = std::max(kFloor, 1 - wrongEcho[k]);
     makeFilter_();

@@ -1,25 +1,27 @@
 #pragma once
 
-#include "platform/engine/EchoPathFilter.h"
+#include "platform/engine/RealFft.h"
+#include "platform/engine/Settings.h"
 
 namespace velora::engine {
 
-/// Takes out the echo that `EchoPathFilter` leaves, where the user's voice does not cover it.
+/// Takes out the echo that `TwoPathFilter` leaves, where the user's voice does not cover it.
 ///
-/// Each frequency is turned down by the share of its error that follows the echo that the filter removed: that much
-/// of it is echo, whatever the filter believes, as at the first notes of a new pitch. The share is measured over
-/// several frames, so the gains are steady. Gains that follow the error's power from frame to frame would break a quiet
-/// residual into fragments, of which a recogniser makes more words than of the residual left alone. Where the user
-/// talks, the error follows the echo far less, and the frequency passes as it is. The gains become a minimum-phase
-/// filter, so that this stage adds no delay.
+/// Each frequency is turned down by the share of its error that follows the echo that the filter removed, or that the
+/// quick path removes beyond it: that much of it is echo, whatever the filter believes, as at the first notes of a new
+/// pitch. The shares are measured over several frames, so the gains are steady. Gains that follow the error's power
+/// from frame to frame would break a quiet residual into fragments, of which a recogniser makes more words than of the
+/// residual left alone. Where the user talks, the error follows the echo far less, and the frequency passes as it is.
+/// The gains become a minimum-phase filter, so that this stage adds no delay.
 class EchoSuppressor
 {
 public:
     /// False when there is no memory.
     [[nodiscard]] bool init(sSettings const& settings);
 
-    /// Takes the gains for the next call of `apply` from the filter's last frame.
-    void learn(EchoPathFilter const& filter);
+    /// Takes the gains for the next call of `apply` from the share of the path's last error that is echo, for each of
+    /// its bins.
+    void learn(float const* wrongEcho);
 
     /// Turns down the echo in one frame, in place.
     void apply(short* frame);

@@ -42,7 +42,7 @@ void MicrophoneChannel::process(short const* microphone, short const* const* ref
     pathFilter_.process(microphone_.data(), references, out, !isOverloaded(microphone, frameShift_));
     noiseReducer_.process(out, pathFilter_.settled().mayHoldEcho());
     suppressor_.apply(out);
-    suppressor_.learn(pathFilter_.settled());
+    suppressor_.learn(pathFilter_.wrongEcho());
 }
 
 void MicrophoneChannel::forgetAudio()

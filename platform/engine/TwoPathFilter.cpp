@@ -1,5 +1,6 @@
 #include "platform/engine/TwoPathFilter.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace velora::engine {
@@ -25,6 +26,10 @@ constexpr float kPlainlyLess = 0.5F;
 /// Of the paths' errors: long enough that a syllable does not decide, short enough to take up a new note soon.
 constexpr float kLevelSeconds = 0.08F;
 
+/// In a bin where no echo is, the quick path still fits a little of a voice by chance: a share of the settled error
+/// up to this is not taken for echo that the quick one has learned.
+constexpr float kChanceRemoval = 0.2F;
+
 } // namespace
 
 bool TwoPathFilter::init(sSettings const& settings)
@@ -32,7 +37,7 @@ bool TwoPathFilter::init(sSettings const& settings)
     levelRate_ =
         -std::expm1(-static_cast<float>(settings.frameShift) / static_cast<float>(settings.sampleRate) / kLevelSeconds);
     return settled_.init(settings, kSettled) && quick_.init(settings, kQuick) &&
-           quickError_.allocate(settings.frameShift);
+           quickError_.allocate(settings.frameShift) && wrongEcho_.allocate(settled_.bins());
 }
 
 void TwoPathFilter::process(short const* microphone, short const* const* references, short* out, bool learns)
@@ -41,6 +46,7 @@ void TwoPathFilter::process(short const* microphone, short const* const* referen
     quick_.process(microphone, references, quickError_.data(), learns);
     if (!learns)
         return;
+    findWrongEcho_();
 
     int const frameShift = settled_.frameShift();
     settledLevel_ += levelRate_ * (energyOf(out, frameShift) - settledLevel_);
@@ -49,6 +55,18 @@ void TwoPathFilter::process(short const* microphone, short const* const* referen
     if (quickLevel_ < kPlainlyLess * settledLevel_) {
         settled_.takeWeightsOf(quick_);
         settledLevel_ = quickLevel_;
+    }
+}
+
+void TwoPathFilter::findWrongEcho_()
+{
+    float const* const wrongWeights = settled_.wrongEcho();
+    float const* const settledPower = settled_.meanErrorPower();
+    float const* const quickPower = quick_.meanErrorPower();
+    for (int k = 0; k < settled_.bins(); ++k) {
+        // The quick path's error is the settled one's less what it removes beyond it.
+        float const removed = 1 - quickPower[k] / (settledPower[k] + 1);
+        wrongEcho_[k] = std::max(wrongWeights[k], removed > kChanceRemoval ? removed : 0.0F);
     }
 }
 
