@@ -64,8 +64,9 @@ void TwoPathFilter::findWrongEcho_()
     float const* const settledPower = settled_.meanErrorPower();
     float const* const quickPower = quick_.meanErrorPower();
     for (int k = 0; k < settled_.bins(); ++k) {
-        // The quick path's error is the settled one's less what it removes beyond it.
-        float const removed = 1 - quickPower[k] / (settledPower[k] + 1);
+        // The quick path's error is the settled one's less what it removes beyond it. One step of the samples keeps
+        // silence from counting as removed.
+        float const removed = (settledPower[k] - quickPower[k]) / (settledPower[k] + 1);
         wrongEcho_[k] = std::max(wrongWeights[k], removed > kChanceRemoval ? removed : 0.0F);
     }
 }
