@@ -220,8 +220,8 @@ TEST(Qve, GoesOnLearningMusicLongAfterItsFirstNotes)
 TEST(Qve, LearnsANewPitchSoonAfterALongNote)
 {
     // Four seconds of one note make the paths sure of the weights in its bins. A new pitch in the same bins, or in
-    // others, must be learned within half a second: before, the quick path took its echo for noise and left it 15 to
-    // 17 dB down in the next half second.
+    // others, must be learned within half a second. A quick path that counted each frame of the held note as new would
+    // take the new pitch's echo for noise, and leave it 15 to 17 dB down in that time.
     constexpr double kPi = 3.14159265358979;
     int const rate = 16000;
     for (double const second : {452.0, 520.0}) {
