@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <numeric>
 
 namespace velora::engine {
 namespace {
@@ -26,6 +27,12 @@ constexpr float kComparisonSeconds = 0.08F;
 /// their step, and lose only a part of the uncertainty.
 constexpr float kStep = 0.75F;
 constexpr float kConfidence = 0.6F;
+
+/// A bin that holds only the skirts of a strong tone in a bin nearby shows mostly the skirts of that tone's error,
+/// which its own weights cannot explain. Taken as evidence of them, it moves them far, and keeping each partition one
+/// frame long carries the move back into the tone's bin: a steady tone near a bin's centre would be left 25 dB down.
+/// So every bin is weighed as though its reference had at least this share of the mean power of a bin.
+constexpr float kLeastReferenceShare = 0.1F;
 
 /// No voice resembles the prompt so much that the estimated echo would explain this share of the error.
 constexpr float kEvidentShare = 0.2F;
@@ -61,7 +68,7 @@ bool EchoPathFilter::init(sSettings const& settings, sPace const& pace)
         !spectrum_.allocate(bins) || !block_.allocate(fft_.size()) || !shared_.allocate(bins) ||
         !meanError_.allocate(bins) || !meanEcho_.allocate(bins) || !wrongEcho_.allocate(bins) ||
         !repeated_.allocate(speakers_ * bins) || !meanReference_.allocate(speakers_ * bins) ||
-        !newShare_.allocate(speakers_ * bins))
+        !newShare_.allocate(speakers_ * bins) || !leastReference_.allocate(speakers_))
         return false;
     std::fill_n(newShare_.data(), speakers_ * bins, 1.0F);
 
@@ -156,13 +163,16 @@ void EchoPathFilter::takeReferences_(short const* const* references)
         float* const frame = std::copy(window + frameShift_, window + fft_.size(), window);
         std::copy_n(references[speaker], frameShift_, frame);
         Complex* const newest = referenceOf_(speaker * depth_);
-        if (!countsOnlyNewSound_) {
+        if (countsOnlyNewSound_) {
+            fft_.forward(window, spectrum_.data());
+            compareWithFrameBefore_(speaker, spectrum_.data(), referenceOf_(speaker * depth_ + beforeAge));
+            std::copy_n(spectrum_.data(), fft_.bins(), newest);
+        } else {
             fft_.forward(window, newest);
-            continue;
         }
-        fft_.forward(window, spectrum_.data());
-        compareWithFrameBefore_(speaker, spectrum_.data(), referenceOf_(speaker * depth_ + beforeAge));
-        std::copy_n(spectrum_.data(), fft_.bins(), newest);
+        float const power = std::accumulate(newest, newest + fft_.bins(), 0.0F,
+                                            [](float total, Complex bin) { return total + std::norm(bin); });
+        leastReference_[speaker] = kLeastReferenceShare * power / static_cast<float>(fft_.bins());
     }
 }
 
@@ -187,9 +197,10 @@ float const* EchoPathFilter::subtractEcho_(short const* microphone)
     for (int partition = 0; partition < speakers_ * depth_; ++partition) {
         sWeight const* const weights = weightsOf_(partition);
         Complex const* const reference = referenceOf_(partition);
+        float const least = leastReference_[partition / depth_];
         for (int k = 0; k < fft_.bins(); ++k) {
             spectrum_[k] += multiply(weights[k].value, reference[k]);
-            missedPower_[k] += weights[k].uncertainty * std::norm(reference[k]);
+            missedPower_[k] += weights[k].uncertainty * std::max(std::norm(reference[k]), least);
         }
     }
     fft_.inverse(spectrum_.data(), block_.data());

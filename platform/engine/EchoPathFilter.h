@@ -114,12 +114,13 @@ private:
     sLevels levels_{};
     RealFft fft_;
     Buffer<sWeight> weights_;
-    Buffer<float> windows_;     ///< each loudspeaker's latest samples, one transform long
-    Buffer<Complex> spectra_;   ///< their spectra of the last `depth_` frames
-    Buffer<Complex> error_;     ///< the spectrum of this frame's error
-    Buffer<float> errorPower_;  ///< smoothed over time: mostly the user and the noise
-    Buffer<float> missedPower_; ///< the echo that the uncertainty of the weights accounts for
-    Buffer<float> trust_;       ///< 1 / the power that the error is expected to have
+    Buffer<float> windows_;        ///< each loudspeaker's latest samples, one transform long
+    Buffer<Complex> spectra_;      ///< their spectra of the last `depth_` frames
+    Buffer<Complex> error_;        ///< the spectrum of this frame's error
+    Buffer<float> errorPower_;     ///< smoothed over time: mostly the user and the noise
+    Buffer<float> missedPower_;    ///< the echo that the uncertainty of the weights accounts for
+    Buffer<float> leastReference_; ///< for each loudspeaker, the least power that a bin of it counts as
+    Buffer<float> trust_;          ///< 1 / the power that the error is expected to have
     Buffer<float> removedEcho_;
     Buffer<Complex> shared_;  ///< the mean product of the error and the removed echo
     Buffer<float> meanError_; ///< the mean power of the error, at the same rate

@@ -170,6 +170,21 @@ TEST(Qve, KeepsAUserWhoTalksOverTheWholePromptOutOfThePath)
     EXPECT_GE(afterTheUserDb(echo) - afterTheUserDb(out), 46.5);
 }
 
+TEST(Qve, TakesOutASteadyToneAtAnyPitch)
+{
+    // A tone near the centre of a bin leaves the bins beside it only its skirts, and the error there only the skirts
+    // of its error: learned from as though they were those bins' own, they left 469 Hz 25 dB down, where 480 Hz went
+    // 65 dB down.
+    int const rate = 16000;
+    for (double const pitch : {440.0, 469.0, 480.0, 1000.0, 2937.5}) {
+        Samples const prompt = sine(pitch, rate, 10 * rate, 3000);
+        Samples const echo = echoOf(prompt, rate);
+        Samples const out = Engine().cancel(echo, prompt);
+        std::size_t const from = 5 * rate;
+        EXPECT_GE(levelDb(slice(echo, from)) - levelDb(slice(out, from)), 40) << pitch << " Hz";
+    }
+}
+
 /// Notes of four harmonics that change pitch every quarter of a second, `count` samples of them.
 Samples notes(std::size_t count, int rate)
 {
