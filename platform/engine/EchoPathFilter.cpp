@@ -49,7 +49,6 @@ bool EchoPathFilter::init(sSettings const& settings, sPace const& pace)
     frameShift_ = settings.frameShift;
     speakers_ = settings.refIn;
     depth_ = settings.tailFrames();
-    quietFrames_ = depth_;
 
     float const frameSeconds = static_cast<float>(frameShift_) / static_cast<float>(settings.sampleRate);
     errorRate_ = -std::expm1(-frameSeconds / kErrorSeconds);
@@ -85,9 +84,7 @@ void EchoPathFilter::process(short const* microphone, short const* const* refere
     for (int speaker = 0; speaker < speakers_; ++speaker)
         referenceEnergy = energyOf(references[speaker], frameShift_, referenceEnergy);
     // A reference below one step of the samples is silence, and tells nothing of the path.
-    bool const sounds = referenceEnergy > static_cast<float>(frameShift_);
-    quietFrames_ = sounds ? 0 : std::min(quietFrames_ + 1, depth_);
-    if (learns && sounds)
+    if (learns && referenceEnergy > static_cast<float>(frameShift_))
         measurePathPower_(microphone, referenceEnergy);
     takeReferences_(references);
     float const* const error = subtractEcho_(microphone);
@@ -114,7 +111,6 @@ void EchoPathFilter::forgetAudio()
     meanEcho_.zero();
     repeated_.zero();
     meanReference_.zero();
-    quietFrames_ = depth_;
 }
 
 void EchoPathFilter::takeWeightsOf(EchoPathFilter const& other)

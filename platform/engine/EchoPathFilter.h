@@ -38,9 +38,6 @@ public:
 
     int frameShift() const { return frameShift_; }
 
-    /// Whether the last frame may hold echo: a loudspeaker sounded within the tail.
-    bool mayHoldEcho() const { return quietFrames_ < depth_; }
-
     /// For each of the `bins()` frequencies of the spectrum of the last error frame behind zeros, the share of the
     /// error that lately followed the removed echo, beyond what chance gives: the echo that the weights have wrong in
     /// that bin, whatever their uncertainty says. A weight learned at one pitch is wrong at the next, and its
@@ -95,7 +92,6 @@ private:
     int speakers_ = 0;
     int depth_ = 0;       ///< partitions per loudspeaker
     int newest_ = 0;      ///< where each loudspeaker's ring of `spectra_` begins
-    int quietFrames_ = 0; ///< since a loudspeaker last sounded, up to `depth_`
 
     /// The share of the past that one frame replaces.
     float errorRate_ = 0;

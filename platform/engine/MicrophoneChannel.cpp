@@ -31,7 +31,7 @@ void MicrophoneChannel::process(short const* microphone, short const* const* ref
     if (!hasEcho_) {
         std::copy_n(microphone, frameShift_, out);
         highPass_.apply(out, frameShift_);
-        noiseReducer_.process(out, false);
+        noiseReducer_.process(out);
         return;
     }
 
@@ -40,7 +40,7 @@ void MicrophoneChannel::process(short const* microphone, short const* const* ref
     // The noise reducer hands out the frame before; the suppressor's gains, learned then, belong to it.
     // What an overloaded frame taught would be a wrong path, learned with confidence.
     pathFilter_.process(microphone_.data(), references, out, !isOverloaded(microphone, frameShift_));
-    noiseReducer_.process(out, pathFilter_.settled().mayHoldEcho());
+    noiseReducer_.process(out);
     suppressor_.apply(out);
     suppressor_.learn(pathFilter_.wrongEcho());
 }

@@ -8,11 +8,11 @@
 namespace velora::engine {
 namespace {
 
-/// Enough to take the edge off a steady noise. A deeper reduction breaks the echo that the filter leaves into
-/// fragments, which a recogniser takes for words.
+/// Enough to take the edge off a steady noise. A deeper reduction breaks what the filter leaves of the echo into
+/// fragments, which a recogniser takes for words, where that stands out of the noise.
 constexpr int kNoiseSuppressionDb = -6;
-/// Where no echo can be, there is nothing to break into fragments, and a noise that comes near the voice is reduced by
-/// as much again: a recogniser hears a voice 10 dB over the noise better so.
+/// A noise that comes near the voice covers what the filter leaves of the echo, and is reduced by as much again: a
+/// recogniser hears a voice 10 dB over the noise better so.
 constexpr int kDeeperDb = -6;
 
 /// A frame this far above the noise is the voice's.
@@ -47,16 +47,16 @@ bool NoiseReducer::init(sSettings const& settings)
         return false;
     // No setting of ours is 0 dB, so the first is applied: the preprocessor's own is deeper.
     suppressionDb_ = 0;
-    setSuppression_(true);
+    setSuppression_();
     spx_int32_t bins = 0;
     speex_preprocess_ctl(preprocessor_.get(), SPEEX_PREPROCESS_GET_PSD_SIZE, &bins);
     bins_ = bins;
     return bins_ > 0 && held_.allocate(frameShift_) && reduced_.allocate(frameShift_) && spectrum_.allocate(bins_);
 }
 
-void NoiseReducer::process(short* frame, bool mayHoldEcho)
+void NoiseReducer::process(short* frame)
 {
-    setSuppression_(mayHoldEcho);
+    setSuppression_();
     std::copy_n(frame, frameShift_, reduced_.data());
     speex_preprocess_run(preprocessor_.get(), reduced_.data());
     trackLevels_();
@@ -102,12 +102,10 @@ float NoiseReducer::wantedShare_() const
     return std::clamp((kCleanDb - voiceOverNoiseDb_()) / (kCleanDb - kNoisyDb), 0.0F, 1.0F);
 }
 
-void NoiseReducer::setSuppression_(bool mayHoldEcho)
+void NoiseReducer::setSuppression_()
 {
-    // The deeper reduction gives way at once when an echo may come, and is taken up over the voice's settling time.
-    if (mayHoldEcho || voiceLevel_ <= 0) {
-        deepening_ = 0;
-    } else {
+    // Taken up over the voice's settling time, once a voice has been heard.
+    if (voiceLevel_ > 0) {
         float const wanted = std::clamp((kNoisyDb - voiceOverNoiseDb_()) / (kNoisyDb - kNearDb), 0.0F, 1.0F);
         deepening_ += levelRate_ * (wanted - deepening_);
     }

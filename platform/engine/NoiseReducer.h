@@ -16,9 +16,9 @@ namespace velora::engine {
 /// A recogniser loses words to any noise reduction where there is little noise: it hears the voice's soft onsets and
 /// endings changed with the noise. So the reduction follows the voice's level over the noise: where the voice stands
 /// well clear of it, the frame passes as it came in, and where the noise comes near the voice, the preprocessor's
-/// output is taken. Until the voice has been heard, the noise is reduced. Where the noise comes nearer still and no
-/// echo can be in the frame, the reduction goes deeper; with an echo, it would break what the filter leaves of it into
-/// fragments.
+/// output is taken. Until the voice has been heard, the noise is reduced. Where the noise comes nearer still, the
+/// reduction goes deeper, also while a prompt plays: a noise that close to the voice covers what the filter leaves of
+/// the echo, so the deeper reduction has no residual standing out of it to break into fragments.
 class NoiseReducer
 {
 public:
@@ -26,8 +26,7 @@ public:
     [[nodiscard]] bool init(sSettings const& settings);
 
     /// Hands out the frame before, in place of `frame`: the preprocessor's overlapping windows hold one back.
-    /// `mayHoldEcho` when a loudspeaker sounded within the echo's tail.
-    void process(short* frame, bool mayHoldEcho);
+    void process(short* frame);
 
     /// Drops the audio under way and keeps the levels of the voice and the noise.
     void forgetAudio();
@@ -44,7 +43,7 @@ private:
     void trackLevels_();
     float voiceOverNoiseDb_() const; ///< 0 until the voice has been heard
     float wantedShare_() const;
-    void setSuppression_(bool mayHoldEcho);
+    void setSuppression_();
 
     int frameShift_ = 0;
     int bins_ = 0;

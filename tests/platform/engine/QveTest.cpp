@@ -334,8 +334,8 @@ TEST(Qve, ReducesNoiseAndMarksFramesWithTheSpeechProbability)
 TEST(Qve, ReducesTheNoiseOnlyWhereItComesNearTheVoice)
 {
     // Three sentences with pauses, in a noise 40 dB and 10 dB under the voice. After the first sentence, the pause
-    // between the last two shows what became of the noise, and the last sentence what became of the voice. A prompt
-    // that plays keeps the reduction from going deeper, even where none of it reaches the microphone.
+    // between the last two shows what became of the noise, and the last sentence, beside the voice alone, what became
+    // of the voice. A prompt that plays, none of which reaches the microphone, changes neither.
     Samples const words = speech("Please take me to the station", 16000);
     Samples const pause(8000);
     Samples const voice = concat(concat(concat(concat(words, pause), words), pause), words);
@@ -349,7 +349,7 @@ TEST(Qve, ReducesTheNoiseOnlyWhereItComesNearTheVoice)
         double mostDropDb;
     };
     for (auto const& [underVoiceDb, promptPlays, leastDropDb, mostDropDb] :
-         {sCase{40, false, -1, 1}, sCase{10, false, 9, 13}, sCase{10, true, 5, 7}}) {
+         {sCase{40, false, -1, 1}, sCase{10, false, 9, 13}, sCase{10, true, 9, 13}}) {
         SCOPED_TRACE(testing::Message() << underVoiceDb << " dB, prompt " << promptPlays);
         // Uniform noise within ±a has a level of a / sqrt(3).
         double const amplitude = std::sqrt(3.0) * 32768 * std::pow(10, (levelDb(words) - underVoiceDb) / 20);
@@ -361,7 +361,7 @@ TEST(Qve, ReducesTheNoiseOnlyWhereItComesNearTheVoice)
         double const noiseDropDb =
             levelDb(slice(in, pauseFrom, pause.size())) - levelDb(slice(out, pauseFrom, pause.size()));
         EXPECT_THAT(noiseDropDb, testing::AllOf(testing::Ge(leastDropDb), testing::Le(mostDropDb)));
-        EXPECT_NEAR(levelDb(slice(out, lastFrom, words.size())), levelDb(slice(in, lastFrom, words.size())), 1);
+        EXPECT_NEAR(levelDb(slice(out, lastFrom, words.size())), levelDb(words), 1);
     }
 }
 
