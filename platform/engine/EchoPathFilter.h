@@ -90,8 +90,8 @@ private:
 
     int frameShift_ = 0;
     int speakers_ = 0;
-    int depth_ = 0;       ///< partitions per loudspeaker
-    int newest_ = 0;      ///< where each loudspeaker's ring of `spectra_` begins
+    int depth_ = 0;  ///< partitions per loudspeaker
+    int newest_ = 0; ///< where each loudspeaker's ring of `spectra_` begins
 
     /// The share of the past that one frame replaces.
     float errorRate_ = 0;
