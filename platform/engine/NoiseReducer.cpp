@@ -39,8 +39,7 @@ bool NoiseReducer::init(sSettings const& settings)
     frameShift_ = settings.frameShift;
     float const frameSeconds = static_cast<float>(frameShift_) / static_cast<float>(settings.sampleRate);
     levelRate_ = -std::expm1(-frameSeconds / kSettlingSeconds);
-    partFrames_ = std::max(1, static_cast<int>(kNoiseSeconds / frameSeconds / kNoiseParts));
-    quietest_.fill(std::numeric_limits<float>::max());
+    quietest_.init(static_cast<int>(kNoiseSeconds / frameSeconds));
 
     preprocessor_.reset(speex_preprocess_state_init(frameShift_, settings.sampleRate));
     if (!preprocessor_)
@@ -75,14 +74,7 @@ void NoiseReducer::trackLevels_()
     float const power = std::accumulate(spectrum_.data(), spectrum_.data() + bins_, 0.0F,
                                         [](float total, spx_int32_t bin) { return total + static_cast<float>(bin); });
 
-    // The quietest frame of each part of the noise's time, of which the oldest part gives way to a new one.
-    quietest_.back() = std::min(quietest_.back(), power);
-    if (++partFrame_ == partFrames_) {
-        partFrame_ = 0;
-        std::rotate(quietest_.begin(), quietest_.begin() + 1, quietest_.end());
-        quietest_.back() = power;
-    }
-    noiseLevel_ = *std::min_element(quietest_.begin(), quietest_.end());
+    noiseLevel_ = quietest_.add(power);
 
     if (power > kVoiceOverNoise * noiseLevel_)
         voiceLevel_ = voiceLevel_ > 0 ? voiceLevel_ + levelRate_ * (power - voiceLevel_) : power;

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "platform/engine/Buffer.h"
+#include "platform/engine/RecentLeast.h"
 #include "platform/engine/Settings.h"
 
 #include <speex/speex_preprocess.h>
 
-#include <array>
 #include <memory>
 
 namespace velora::engine {
@@ -54,11 +54,7 @@ private:
     float deepening_ = 0;   ///< the share of the deeper reduction that is taken
     int suppressionDb_ = 0; ///< the preprocessor's setting
 
-    /// The time over which the noise is found, in parts: the quietest frame of each, the newest part last.
-    static constexpr int kNoiseParts = 4;
-    std::array<float, kNoiseParts> quietest_{};
-    int partFrames_ = 1; ///< frames in a part
-    int partFrame_ = 0;  ///< frames so far in the newest part
+    RecentLeast quietest_; ///< of the frames' powers
 
     std::unique_ptr<SpeexPreprocessState, sDestroy> preprocessor_;
     Buffer<short> held_;           ///< the frame before, as it came in
