@@ -7,9 +7,15 @@
 namespace velora::engine {
 namespace {
 
-/// What is assumed of an unknown room: that its first partition may carry all of the power by which the microphone
-/// follows the reference, and the share of that left at the end of the tail.
+/// What is assumed of an unknown room: how much less of the power by which the microphone follows the reference its
+/// last partition may carry than its first.
 constexpr float kDecayOverTail = 0.02F;
+
+/// The share of the first partition's power that one `age` frames late may carry.
+float decayAt(int age, int depth)
+{
+    return std::pow(kDecayOverTail, static_cast<float>(age) / static_cast<float>(depth));
+}
 
 /// The path's power is measured over this much of the prompt before the weights are left to themselves. Until then
 /// their uncertainty follows the measurement, so that a loud reference and a quiet echo are learned as fast as any.
@@ -49,6 +55,12 @@ bool EchoPathFilter::init(sSettings const& settings, sPace const& pace)
     frameShift_ = settings.frameShift;
     speakers_ = settings.refIn;
     depth_ = settings.tailFrames();
+    decaySum_ = 1;
+    if (pace.spreadsPathPower) {
+        decaySum_ = 0;
+        for (int age = 0; age < depth_; ++age)
+            decaySum_ += decayAt(age, depth_);
+    }
 
     float const frameSeconds = static_cast<float>(frameShift_) / static_cast<float>(settings.sampleRate);
     errorRate_ = -std::expm1(-frameSeconds / kErrorSeconds);
@@ -128,8 +140,7 @@ Complex* EchoPathFilter::referenceOf_(int partition) const
 
 float EchoPathFilter::initialUncertainty_(int partition) const
 {
-    float const lateness = static_cast<float>(partition % depth_) / static_cast<float>(depth_);
-    return pathPower_ * std::pow(kDecayOverTail, lateness);
+    return pathPower_ * decayAt(partition % depth_, depth_) / decaySum_;
 }
 
 void EchoPathFilter::measurePathPower_(short const* microphone, float referenceEnergy)

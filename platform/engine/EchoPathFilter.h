@@ -21,6 +21,10 @@ public:
         /// Whether a frame makes the weights surer only as far as each bin of its reference differs from the frame
         /// before.
         bool countsOnlyNewSound;
+        /// Whether an unknown room is taken to spread the power by which the microphone follows the reference over
+        /// its tail, as that decays, or to let the first partition carry all of it, and each later one as much as
+        /// the decay leaves.
+        bool spreadsPathPower;
     };
 
     /// False when there is no memory.
@@ -104,6 +108,7 @@ private:
     float referenceLevel_ = 0;
     float microphoneLevel_ = 0;
     float pathPower_ = 1;    ///< the microphone's power over the references'
+    float decaySum_ = 1;     ///< of the shares of the path's power that the partitions carry, where they share it
     int settlingFrames_ = 0; ///< frames of prompt over which the uncertainty follows `pathPower_`
     int settledFrames_ = 0;
 

@@ -16,8 +16,13 @@ namespace {
 /// new evidence each time, it makes the weights sure of the whole path, and the next note, at other frequencies of the
 /// same bins, is taken for noise. So the quick path grows sure of its weights only as far as each bin's sound is new.
 /// The settled one counts every frame: its sureness is what keeps a user who talks over a held note out of it.
-constexpr EchoPathFilter::sPace kSettled{2560, false};
-constexpr EchoPathFilter::sPace kQuick{40, true};
+///
+/// A room whose every partition may carry all of the path's power is a prior as many times too large as the tail has
+/// partitions, less the decay. With it the settled path would take whole steps towards a user who talks over the first
+/// words of a prompt, and learn the voice; so it shares that power out over the tail. The quick one is meant to take
+/// whole steps, towards each new note.
+constexpr EchoPathFilter::sPace kSettled{2560, false, true};
+constexpr EchoPathFilter::sPace kQuick{40, true, false};
 
 /// The quick path plainly removes more echo where its error has half the settled one's power: the user's voice, which
 /// both leave, does not make such a difference.

@@ -148,6 +148,20 @@ TEST(Qve, RemovesEchoWhileTheUserTalks)
     }
 }
 
+TEST(Qve, KeepsTheVoiceOfAUserWhoTalksOverTheFirstWordsOfAQuietEcho)
+{
+    // The echo is 20 dB under the voice, and the tail as long as the demo's: a prior that lets each of its partitions
+    // carry all of the path's power takes whole steps towards the voice, which learned into the path cost it 0.84 dB.
+    EchoScene scene;
+    scene.echo = mix(Samples(scene.echo.size()), scene.echo, 0.1);
+    auto const result = scene.measureDoubleTalk(
+        [](Samples const& microphone, Samples const& reference) {
+            return Engine(engineSettings(R"("frame_shift": 160, "echo_tail_ms": 256)")).cancel(microphone, reference);
+        },
+        0.5);
+    EXPECT_NEAR(result.userLossDb, 0, 0.6);
+}
+
 TEST(Qve, KeepsAUserWhoTalksOverTheWholePromptOutOfThePath)
 {
     // The user talks, about 10 dB under the echo, from the prompt's start until its last six seconds: a filter that
