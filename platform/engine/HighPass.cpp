@@ -7,21 +7,20 @@
 namespace velora::engine {
 namespace {
 
-/// Below the lowest voice's fundamental (about 85 Hz), and below what a recogniser listens to; a voice loses less than
-/// 1 dB at 100 Hz, while rumble at 40 Hz loses 24 dB.
+/// Below the lowest voice's fundamental (about 85 Hz), and below what a recogniser listens to.
 constexpr double kCornerHz = 80;
 
 } // namespace
 
 void HighPass::init(int sampleRate)
 {
-    // The bilinear transform of the two pole pairs of a Butterworth filter, each a high-pass of its own.
+    // The bilinear transform of the pole pairs of a Butterworth filter, each a high-pass of its own.
     constexpr double kPi = 3.14159265358979323846;
     double const warped = std::tan(kPi * kCornerHz / sampleRate);
     double const squared = warped * warped;
     double gain = 1;
-    for (int section = 0; section < 2; ++section) {
-        double const damping = 2 * std::cos(kPi * (2 * section + 1) / 8);
+    for (int section = 0; section < kSections; ++section) {
+        double const damping = 2 * std::cos(kPi * (2 * section + 1) / (4 * kSections));
         double const norm = 1 + damping * warped + squared;
         gain /= norm;
         sections_[section] = {-2,

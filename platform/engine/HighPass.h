@@ -2,8 +2,9 @@
 
 namespace velora::engine {
 
-/// Takes out what lies below a voice: the DC of the converter, and the rumble of traffic, fans and footsteps. Two
-/// sections of a fourth-order Butterworth filter, so that it adds almost no delay and rings for a few milliseconds.
+/// Takes out what lies below a voice: the DC of the converter, and the rumble of traffic, fans and footsteps. A
+/// Butterworth filter in sections of the second order, which delays only what lies near its corner: 10 ms at 100 Hz,
+/// under a millisecond from 300 Hz on.
 class HighPass
 {
 public:
@@ -26,8 +27,13 @@ private:
         float z2;
     };
 
+    /// Of the eighth order: a voice loses 0.1 dB at 100 Hz, while rumble loses 20 dB at 60 Hz and 48 dB at 40 Hz. Of
+    /// the fourth, it lost only 10 and 24 dB there, and what passed of a hum took the echo under it 3 to 9 dB less
+    /// deep: the path filter's error frames, cut off square, spill a strong low sound across the whole spectrum.
+    static constexpr int kSections = 4;
+
     float gain_ = 1;
-    sSection sections_[2]{};
+    sSection sections_[kSections]{};
 };
 
 } // namespace velora::engine

@@ -246,6 +246,27 @@ TEST(Qve, GoesOnLearningMusicLongAfterItsFirstNotes)
     EXPECT_GE(dropDb, 30);
 }
 
+TEST(Qve, TakesOutTheEchoUnderAHum)
+{
+    // A hum of the mains 10 dB over the echo: what the high-pass leaves of it spills across the path filter's spectrum.
+    // Behind a high-pass of the fourth order, the echo went only 29.8 and 28.7 dB down, where it goes 42 dB down
+    // without the hum.
+    int const rate = 16000;
+    Samples const prompt = notes(20 * rate, rate);
+    Samples const echo = echoOf(prompt, rate);
+    for (double const pitch : {50.0, 60.0}) {
+        Samples const hum = sine(pitch, rate, prompt.size(), 3000);
+        // The hum's sign turned, half the sum of the outputs is what is left of the echo.
+        Samples const plus = Engine().cancel(mix(echo, hum), prompt);
+        Samples const minus = Engine().cancel(mix(echo, hum, -1), prompt);
+        Samples left(plus.size());
+        std::transform(plus.begin(), plus.end(), minus.begin(), left.begin(),
+                       [](short a, short b) { return static_cast<short>((a + b) / 2); });
+        std::size_t const from = 15 * rate;
+        EXPECT_GE(levelDb(slice(echo, from)) - levelDb(slice(left, from)), 31) << pitch << " Hz";
+    }
+}
+
 TEST(Qve, LearnsANewPitchSoonAfterALongNote)
 {
     // Four seconds of one note make the paths sure of the weights in its bins. A new pitch in the same bins, or in
