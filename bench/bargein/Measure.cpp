@@ -18,10 +18,27 @@ constexpr double kPromptSilentDelay = 1.5;
 /// Longer than any turn, so that the room's noise never repeats within one.
 constexpr double kNoiseSeconds = 60;
 
-double reductionDb(sTracks const& tracks, sSound const& output)
+/// The same turn's microphone with all of its sound that is not echo, the room's own noise, turned in sign.
+sSound noiseTurned(sTracks const& tracks)
 {
+    Samples const& microphone = tracks.microphone.samples;
+    Samples const& echo = tracks.echo.samples;
+    Samples turned(microphone.size());
+    for (std::size_t n = 0; n < turned.size() && n < echo.size(); ++n)
+        turned[n] = static_cast<short>(std::clamp(2 * echo[n] - microphone[n], -32768, 32767));
+    return {tracks.microphone.rate, std::move(turned)};
+}
+
+/// The echo that a canceller leaves of a silent user's turn, without the room's own noise, which is no echo and which
+/// a canceller need not remove: at -20 dB that noise lies only 31 dB under the echo. Half the sum of its outputs for
+/// the microphone and for the microphone with that noise turned in sign, as far as it passes the noise unchanged.
+double reductionDb(sTracks const& tracks, sSound const& output, sSound const& outputTurned)
+{
+    sSound left{output.rate, Samples(output.samples.size())};
+    for (std::size_t n = 0; n < left.samples.size() && n < outputTurned.samples.size(); ++n)
+        left.samples[n] = static_cast<short>((output.samples[n] + outputTurned.samples[n]) / 2);
     double const from = tracks.promptAt + kLearnedAfter;
-    return levelDb(tracks.echo, from, tracks.promptEnd) - levelDb(output, from, tracks.promptEnd);
+    return levelDb(tracks.echo, from, tracks.promptEnd) - levelDb(left, from, tracks.promptEnd);
 }
 
 /// How far into the turn the user started: the room says the voice from its first sample on.
@@ -59,10 +76,13 @@ void measureOffline(sMaterial const& material, sCondition const& condition, Pool
     auto const opening = static_cast<std::ptrdiff_t>(kUserSilentSeconds * kRoomRate) / kRoomChunk * kRoomChunk;
     sSound const openingOnly{kRoomRate, Samples(prompt.samples.begin(), prompt.samples.begin() + opening)};
     sTracks const silent = hearTurn(openingOnly, path, {}, nullptr);
+    sSound const turned = noiseTurned(silent);
     sCancelled const engineSilent = cancelWithEngine(material.engineSettings, silent.microphone, silent.reference);
     sCancelled const speexSilent = cancelWithSpeex(material.shape, silent.microphone, silent.reference);
-    result.engine.echoReductionDb = reductionDb(silent, engineSilent.output);
-    result.speex.echoReductionDb = reductionDb(silent, speexSilent.output);
+    result.engine.echoReductionDb = reductionDb(
+        silent, engineSilent.output, cancelWithEngine(material.engineSettings, turned, silent.reference).output);
+    result.speex.echoReductionDb =
+        reductionDb(silent, speexSilent.output, cancelWithSpeex(material.shape, turned, silent.reference).output);
 
     keep(material, condition.name(),
          {{"microphone", &tracks.microphone},
