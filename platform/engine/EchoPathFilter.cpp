@@ -47,11 +47,19 @@ constexpr float kEvidentShare = 0.2F;
 /// the frame before.
 constexpr float kOverlapShare = 0.25F;
 
+/// Where the error frame is tapered, each of its edges over this share of it: enough to keep most of what a low sound
+/// spills from the frequencies above it, little enough to keep most of what one frame tells of a note.
+constexpr float kTaperedEdge = 0.25F;
+/// Below this the error frame stays square: the high-pass leaves a rumble up to here, and in a frame of a few of its
+/// cycles a taper would blur the bins that hold a voice's and a note's lowest harmonics into each other.
+constexpr float kSquareBelowHz = 300;
+
 } // namespace
 
 bool EchoPathFilter::init(sSettings const& settings, sPace const& pace)
 {
     countsOnlyNewSound_ = pace.countsOnlyNewSound;
+    tapersError_ = pace.tapersError;
     frameShift_ = settings.frameShift;
     speakers_ = settings.refIn;
     depth_ = settings.tailFrames();
@@ -82,6 +90,11 @@ bool EchoPathFilter::init(sSettings const& settings, sPace const& pace)
         !newShare_.allocate(speakers_ * bins) || !leastReference_.allocate(speakers_))
         return false;
     std::fill_n(newShare_.data(), speakers_ * bins, 1.0F);
+    if (tapersError_) {
+        if (!taper_.allocate(frameShift_) || !taperedFrame_.allocate(fft_.size()) || !taperedError_.allocate(bins))
+            return false;
+        makeTaper_(settings.sampleRate);
+    }
 
     // The unit power stands in until the first measurement, which scales it.
     pathPower_ = 1;
@@ -240,15 +253,46 @@ float EchoPathFilter::mismatch_() const
     return isEvident ? std::min(gainError * gainError, 1.0F) : 0;
 }
 
+void EchoPathFilter::makeTaper_(int sampleRate)
+{
+    float const binHz = static_cast<float>(sampleRate) / static_cast<float>(fft_.size());
+    firstTaperedBin_ = std::min(fft_.bins(), static_cast<int>(std::ceil(kSquareBelowHz / binHz)));
+
+    constexpr float kHalfPi = 1.5707963F;
+    float const edge = kTaperedEdge * static_cast<float>(frameShift_);
+    float power = 0;
+    for (int n = 0; n < frameShift_; ++n) {
+        float const inside = std::min(static_cast<float>(n) + 0.5F, static_cast<float>(frameShift_ - n) - 0.5F);
+        taper_[n] = inside < edge ? std::sin(kHalfPi * inside / edge) : 1.0F;
+        power += taper_[n] * taper_[n];
+    }
+    // Scaled to keep the frame's power, which the weights' trust is measured in.
+    float const scale = std::sqrt(static_cast<float>(frameShift_) / power);
+    std::transform(taper_.data(), taper_.data() + frameShift_, taper_.data(),
+                   [scale](float value) { return scale * value; });
+}
+
+void EchoPathFilter::taperError_()
+{
+    int const at = fft_.size() - frameShift_;
+    std::transform(block_.data() + at, block_.data() + fft_.size(), taper_.data(), taperedFrame_.data() + at,
+                   [](float error, float weight) { return error * weight; });
+    fft_.forward(taperedFrame_.data(), taperedError_.data());
+    std::copy_n(error_.data(), firstTaperedBin_, taperedError_.data());
+}
+
 void EchoPathFilter::weighError_()
 {
     fft_.forward(block_.data(), error_.data());
+    if (tapersError_)
+        taperError_();
+    Complex const* const learned = learnedError_();
 
     float const toFullWindow = static_cast<float>(fft_.size()) / static_cast<float>(frameShift_);
     float const roundingNoise = static_cast<float>(frameShift_) / 2;
     int const last = fft_.bins() - 1;
     for (int k = 0; k <= last; ++k) {
-        errorPower_[k] += errorRate_ * (std::norm(error_[k]) + roundingNoise - errorPower_[k]);
+        errorPower_[k] += errorRate_ * (std::norm(learned[k]) + roundingNoise - errorPower_[k]);
 
         // The error's short window smears each bin into its neighbours.
         float const neighbours = missedPower_[std::abs(k - 1)] + missedPower_[last - std::abs(last - k - 1)];
@@ -289,11 +333,12 @@ void EchoPathFilter::adapt_(int partition, float mismatch)
     float const step = kStep / observed;
     float const initial = initialUncertainty_(partition);
     float const* const newShare = &newShare_[partition / depth_ * fft_.bins()];
+    Complex const* const error = learnedError_();
 
     for (int k = 0; k < fft_.bins(); ++k) {
         float& uncertainty = weights[k].uncertainty;
         float const gain = uncertainty * trust_[k];
-        spectrum_[k] = step * gain * multiply(std::conj(reference[k]), error_[k]);
+        spectrum_[k] = step * gain * multiply(std::conj(reference[k]), error[k]);
         uncertainty *= 1 - kConfidence * newShare[k] * observed * gain * std::norm(reference[k]);
         uncertainty += driftRate_ * (std::norm(weights[k].value) + initial - uncertainty);
         uncertainty = std::max(uncertainty, mismatch * initial);

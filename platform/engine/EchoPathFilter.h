@@ -25,6 +25,11 @@ public:
         /// its tail, as that decays, or to let the first partition carry all of it, and each later one as much as
         /// the decay leaves.
         bool spreadsPathPower;
+        /// Whether the weights above the lowest frequencies learn from the error frame with tapered edges. A frame cut
+        /// off square spills a strong low sound, a hum, what the high-pass leaves of a rumble or a voice's lowest
+        /// harmonics, across its whole spectrum, and a path that takes whole steps learns that spill into the weights
+        /// above it.
+        bool tapersError;
     };
 
     /// False when there is no memory.
@@ -88,6 +93,10 @@ private:
     float mismatch_() const;
 
     void weighError_();
+    /// The error's spectrum that the weights learn from.
+    Complex const* learnedError_() const { return tapersError_ ? taperedError_.data() : error_.data(); }
+    void makeTaper_(int sampleRate);
+    void taperError_();
     void measureRemovedEcho_(short const* microphone);
     void compareErrorWithEcho_();
     void adapt_(int partition, float mismatch);
@@ -104,6 +113,8 @@ private:
     float comparisonRate_ = 0;
     float chanceShare_ = 0; ///< the share that two unrelated signals show, on average, at `comparisonRate_`
     bool countsOnlyNewSound_ = false;
+    bool tapersError_ = false;
+    int firstTaperedBin_ = 0;
 
     float referenceLevel_ = 0;
     float microphoneLevel_ = 0;
@@ -118,6 +129,9 @@ private:
     Buffer<float> windows_;        ///< each loudspeaker's latest samples, one transform long
     Buffer<Complex> spectra_;      ///< their spectra of the last `depth_` frames
     Buffer<Complex> error_;        ///< the spectrum of this frame's error
+    Buffer<float> taper_;          ///< over the error frame, where the path learns from a tapered one
+    Buffer<float> taperedFrame_;   ///< the tapered error frame, behind zeros
+    Buffer<Complex> taperedError_; ///< `error_` where the frame is not tapered, the tapered frame's spectrum above
     Buffer<float> errorPower_;     ///< smoothed over time: mostly the user and the noise
     Buffer<float> missedPower_;    ///< the echo that the uncertainty of the weights accounts for
     Buffer<float> leastReference_; ///< for each loudspeaker, the least power that a bin of it counts as

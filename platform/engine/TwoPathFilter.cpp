@@ -21,8 +21,11 @@ namespace {
 /// partitions, less the decay. With it the settled path would take whole steps towards a user who talks over the first
 /// words of a prompt, and learn the voice; so it shares that power out over the tail. The quick one is meant to take
 /// whole steps, towards each new note.
-constexpr EchoPathFilter::sPace kSettled{2560, false, true};
-constexpr EchoPathFilter::sPace kQuick{40, true, false};
+///
+/// Whole steps also learn what a low sound spills across the square error frame, so the quick path learns from a
+/// tapered one. The settled path, tapered as well, learned a speech prompt no faster and a music prompt no deeper.
+constexpr EchoPathFilter::sPace kSettled{2560, false, true, false};
+constexpr EchoPathFilter::sPace kQuick{40, true, false, true};
 
 /// The quick path plainly removes more echo where its error has half the settled one's power: the user's voice, which
 /// both leave, does not make such a difference.

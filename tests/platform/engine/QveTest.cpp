@@ -250,7 +250,8 @@ TEST(Qve, TakesOutTheEchoUnderAHum)
 {
     // A hum of the mains 10 dB over the echo: what the high-pass leaves of it spills across the path filter's spectrum.
     // Behind a high-pass of the fourth order, the echo went only 29.8 and 28.7 dB down, where it goes 42 dB down
-    // without the hum.
+    // without the hum; behind one of the eighth order, 38.9 and 32.0 while the quick path learned from the square
+    // error frame.
     int const rate = 16000;
     Samples const prompt = notes(20 * rate, rate);
     Samples const echo = echoOf(prompt, rate);
@@ -263,7 +264,7 @@ TEST(Qve, TakesOutTheEchoUnderAHum)
         std::transform(plus.begin(), plus.end(), minus.begin(), left.begin(),
                        [](short a, short b) { return static_cast<short>((a + b) / 2); });
         std::size_t const from = 15 * rate;
-        EXPECT_GE(levelDb(slice(echo, from)) - levelDb(slice(left, from)), 31) << pitch << " Hz";
+        EXPECT_GE(levelDb(slice(echo, from)) - levelDb(slice(left, from)), 33) << pitch << " Hz";
     }
 }
 
