@@ -246,25 +246,49 @@ TEST(Qve, GoesOnLearningMusicLongAfterItsFirstNotes)
     EXPECT_GE(dropDb, 30);
 }
 
+/// What a fourth-order Butterworth high-pass at `cornerHz` leaves of `samples`.
+Samples highPassed(Samples const& samples, double cornerHz, int rate)
+{
+    constexpr double kPi = 3.14159265358979;
+    std::vector<double> values(samples.begin(), samples.end());
+    double const w = 2 * kPi * cornerHz / rate;
+    for (double const q : {0.54119610, 1.30656296}) {
+        double const alpha = std::sin(w) / (2 * q);
+        double const a0 = 1 + alpha;
+        double const b0 = (1 + std::cos(w)) / 2 / a0;
+        double const b1 = -(1 + std::cos(w)) / a0;
+        double const a1 = -2 * std::cos(w) / a0;
+        double const a2 = (1 - alpha) / a0;
+        double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+        for (double& value : values) {
+            double const y = b0 * value + b1 * x1 + b0 * x2 - a1 * y1 - a2 * y2;
+            x2 = x1;
+            x1 = value;
+            y2 = y1;
+            y1 = y;
+            value = y;
+        }
+    }
+    Samples out(values.size());
+    std::transform(values.begin(), values.end(), out.begin(),
+                   [](double value) { return static_cast<short>(std::lround(std::clamp(value, -32768.0, 32767.0))); });
+    return out;
+}
+
 TEST(Qve, TakesOutTheEchoUnderAHum)
 {
     // A hum of the mains 10 dB over the echo: what the high-pass leaves of it spills across the path filter's spectrum.
-    // Behind a high-pass of the fourth order, the echo went only 29.8 and 28.7 dB down, where it goes 42 dB down
-    // without the hum; behind one of the eighth order, 38.9 and 32.0 while the quick path learned from the square
-    // error frame.
+    // The hum has no sound above 400 Hz, so what the output holds there is what is left of the echo, also where the
+    // hum misled the filter's learning. The engine leaves the echo there 40.2 and 32.2 dB down; behind a high-pass
+    // of the fourth order, 32.2 and 23.5, and while the quick path learned from the square error frame, 37.9 and 27.5.
     int const rate = 16000;
     Samples const prompt = notes(20 * rate, rate);
     Samples const echo = echoOf(prompt, rate);
+    std::size_t const from = 15 * rate;
+    double const echoDb = levelDb(highPassed(slice(echo, from), 400, rate));
     for (double const pitch : {50.0, 60.0}) {
-        Samples const hum = sine(pitch, rate, prompt.size(), 3000);
-        // The hum's sign turned, half the sum of the outputs is what is left of the echo.
-        Samples const plus = Engine().cancel(mix(echo, hum), prompt);
-        Samples const minus = Engine().cancel(mix(echo, hum, -1), prompt);
-        Samples left(plus.size());
-        std::transform(plus.begin(), plus.end(), minus.begin(), left.begin(),
-                       [](short a, short b) { return static_cast<short>((a + b) / 2); });
-        std::size_t const from = 15 * rate;
-        EXPECT_GE(levelDb(slice(echo, from)) - levelDb(slice(left, from)), 33) << pitch << " Hz";
+        Samples const out = Engine().cancel(mix(echo, sine(pitch, rate, prompt.size(), 3000)), prompt);
+        EXPECT_GE(echoDb - levelDb(highPassed(slice(out, from), 400, rate)), 30) << pitch << " Hz";
     }
 }
 
