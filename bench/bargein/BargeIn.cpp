@@ -63,8 +63,8 @@ void runOffline(benchmark::State& state)
     }
     gPool->wait();
 
-    int engineErrors = 0;
-    int speexErrors = 0;
+    double engineErrors = 0;
+    double speexErrors = 0;
     for (sConditionResult const& result : results.conditions) {
         engineErrors += result.engine.score.utteranceErrors;
         speexErrors += result.speex.score.utteranceErrors;

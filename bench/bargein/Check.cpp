@@ -10,11 +10,11 @@ namespace velora::bench {
 namespace {
 
 /// The recogniser's own jitter: a change of rounding moves a condition by this many errors either way.
-constexpr int kJitter = 3;
+constexpr double kJitter = 3;
 /// Once it has learned a room that its tail covers, the engine leaves no echo that a recogniser would make words of.
 constexpr double kLeastEchoReductionDb = 30;
 /// What the engine may cost a clean voice, in words.
-constexpr int kCleanVoiceCost = 2;
+constexpr double kCleanVoiceCost = 2;
 
 class Verdict
 {
@@ -34,7 +34,7 @@ private:
 };
 
 /// Fewer errors than SpeexDSP's, or none where it has none either.
-bool beats(int path, int speex)
+bool beats(double path, double speex)
 {
     return path < speex || (path == 0 && speex == 0);
 }
@@ -48,12 +48,11 @@ void checkClasses(Verdict& verdict, sResults const& results, int tailMs, char co
         if (sums.conditions == 0)
             continue;
         sScore const& own = graph ? sums.graph : sums.engine;
-        auto const compare = [&](char const* what, int sScore::*figure) {
+        auto const compare = [&](char const* what, double sScore::*figure) {
             verdict.require(beats(own.*figure, sums.speex.*figure),
                             std::string(path) + " does not beat SpeexDSP in the class \"" + group.label + "\" on " +
-                                what + ": " + std::to_string(own.*figure) + " against " +
-                                std::to_string(sums.speex.*figure) + " in " + std::to_string(sums.conditions) +
-                                " conditions");
+                                what + ": " + words(own.*figure) + " against " + words(sums.speex.*figure) + " in " +
+                                std::to_string(sums.conditions) + " conditions");
         };
         compare("word errors per utterance", &sScore::utteranceErrors);
         compare("word errors over the whole recording", &sScore::wholeErrors);
@@ -65,11 +64,11 @@ void checkConditions(Verdict& verdict, sResults const& results, int tailMs)
 {
     for (sConditionResult const& result : results.conditions) {
         std::string const name = result.condition.name();
-        auto const within = [&](char const* path, sScore const& own, char const* what, int sScore::*figure) {
+        auto const within = [&](char const* path, sScore const& own, char const* what, double sScore::*figure) {
             verdict.require(own.*figure <= result.speex.score.*figure + kJitter,
-                            std::string(path) + " makes more than " + std::to_string(kJitter) + " " + what +
-                                " more than SpeexDSP in " + name + ": " + std::to_string(own.*figure) + " against " +
-                                std::to_string(result.speex.score.*figure));
+                            std::string(path) + " makes more than " + words(kJitter) + " " + what +
+                                " more than SpeexDSP in " + name + ": " + words(own.*figure) + " against " +
+                                words(result.speex.score.*figure));
         };
         within("the engine", result.engine.score, "errors per utterance", &sScore::utteranceErrors);
         within("the engine", result.engine.score, "errors over the whole recording", &sScore::wholeErrors);
@@ -90,11 +89,11 @@ void checkConditions(Verdict& verdict, sResults const& results, int tailMs)
 void checkPromptSilent(Verdict& verdict, sResults const& results)
 {
     for (sPromptSilentResult const& result : results.promptSilent) {
-        auto const costs = [&](char const* what, int sScore::*figure) {
-            int const cost = result.engine.*figure - result.microphone.*figure;
+        auto const costs = [&](char const* what, double sScore::*figure) {
+            double const cost = result.engine.*figure - result.microphone.*figure;
             verdict.require(cost <= kCleanVoiceCost, std::string("with the prompt silent in the room noise ") +
                                                          kRoomNoises[result.noise].name + ", the engine costs " +
-                                                         std::to_string(cost) + " words " + what);
+                                                         words(cost) + " words " + what);
         };
         costs("per utterance", &sScore::utteranceErrors);
         costs("over the whole recording", &sScore::wholeErrors);

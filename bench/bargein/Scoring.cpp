@@ -18,6 +18,14 @@ constexpr int kMinTrailingSilence = 2000;
 
 constexpr double kShortestQuiet = 1;
 
+/// Where a stretch is cut decides much of what one decoding pass makes of it: moved by a millisecond, the recogniser's
+/// frames of 10 ms fall elsewhere on the speech. The five utterances of one recording, their cuts moved by 0 to 10 ms
+/// a millisecond at a time, gave from 39 to 51 errors in 71 words. A segmentation cuts anywhere within its chunk, so
+/// each stretch is decoded from this many starts, a step apart within one of the recogniser's frames, and the figures
+/// are the mean of the passes.
+constexpr int kCutPlaces = 5;
+constexpr double kCutStepSeconds = 0.002;
+
 int intOf(cJSON const* module, char const* key, int fallback)
 {
     cJSON const* const value = cJSON_GetObjectItemCaseSensitive(module, key);
@@ -91,26 +99,35 @@ void scoreLater(Pool& pool, std::shared_ptr<sSound const> const& track, sSpeech 
     if (spans.size() != speech.sentences.size())
         throw std::invalid_argument("one utterance for each sentence");
     static std::mutex adding;
-    auto const add = [&into](int sScore::*figure, int count) {
+    auto const add = [&into](double sScore::*figure, int count) {
         std::lock_guard const lock(adding);
-        into.*figure += count;
+        into.*figure += static_cast<double>(count) / kCutPlaces;
     };
-    // The longest pass first, so that it does not keep a thread busy at the end.
-    pool.submit([track, &transcript = speech.transcript, add] {
-        Recogniser heard;
-        add(&sScore::wholeErrors, wordErrors(transcript, heard.transcribe(*track)));
-    });
-    for (std::size_t n = 0; n < spans.size(); ++n) {
-        pool.submit([track, span = spans[n], &transcript = speech.sentences[n].transcript, add] {
+    auto const moved = [](sSpan span, int place) {
+        double const by = place * kCutStepSeconds;
+        return sSpan{span.from + by, span.to + by};
+    };
+    double const end = static_cast<double>(track->samples.size()) / track->rate;
+    // The longest passes first, so that they do not keep a thread busy at the end.
+    for (int place = 0; place < kCutPlaces; ++place) {
+        pool.submit([track, span = moved({0, end}, place), &transcript = speech.transcript, add] {
             Recogniser heard;
-            add(&sScore::utteranceErrors, wordErrors(transcript, heard.transcribe(cut(*track, span))));
+            add(&sScore::wholeErrors, wordErrors(transcript, heard.transcribe(cut(*track, span))));
         });
     }
-    for (sSpan const span : quiet) {
-        pool.submit([track, span, add] {
-            Recogniser heard;
-            add(&sScore::falseWords, wordCount(heard.transcribe(cut(*track, span))));
-        });
+    for (int place = 0; place < kCutPlaces; ++place) {
+        for (std::size_t n = 0; n < spans.size(); ++n) {
+            pool.submit([track, span = moved(spans[n], place), &transcript = speech.sentences[n].transcript, add] {
+                Recogniser heard;
+                add(&sScore::utteranceErrors, wordErrors(transcript, heard.transcribe(cut(*track, span))));
+            });
+        }
+        for (sSpan const span : quiet) {
+            pool.submit([track, span = moved(span, place), add] {
+                Recogniser heard;
+                add(&sScore::falseWords, wordCount(heard.transcribe(cut(*track, span))));
+            });
+        }
     }
 }
 

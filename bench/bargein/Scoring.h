@@ -40,17 +40,18 @@ std::vector<sSpan> promptOnly(std::vector<sSpan> const& utterances, double promp
 
 sSound cut(sSound const& sound, sSpan span);
 
+/// Each figure is the mean over the places of the cut at which a stretch is decoded.
 struct sScore
 {
-    int utteranceErrors = 0; ///< in the utterances, each decoded by itself
-    int wholeErrors = 0;     ///< in the whole recording, decoded at once
-    int falseWords = 0;      ///< words heard where only the prompt plays
+    double utteranceErrors = 0; ///< in the utterances, each decoded by itself
+    double wholeErrors = 0;     ///< in the whole recording, decoded at once
+    double falseWords = 0;      ///< words heard where only the prompt plays
 };
 
 /// Has `pool` hear `track` and add what it heard to `into`, which must outlive the pool's next wait: each utterance,
-/// the whole and each stretch of `quiet` is a decoding pass of its own, by a decoder of its own, since a decoder
-/// carries some of what it heard into its next pass. The user says `speech` in `spans`, and only
-/// the prompt plays in `quiet`.
+/// the whole and each stretch of `quiet`, from each place of its cut, is a decoding pass of its own, by a decoder of
+/// its own, since a decoder carries some of what it heard into its next pass. The user says `speech` in `spans`, and
+/// only the prompt plays in `quiet`.
 void scoreLater(Pool& pool, std::shared_ptr<sSound const> const& track, sSpeech const& speech,
                 std::vector<sSpan> const& spans, std::vector<sSpan> const& quiet, sScore& into);
 

@@ -54,17 +54,17 @@ void printConditions(sResults const& results)
                  "prompt only: engine", "SpeexDSP", "graph", "echo reduction (dB): engine", "SpeexDSP",
                  "CPU per frame (µs): engine", "SpeexDSP"});
     for (sConditionResult const& result : results.conditions) {
-        auto const graph = [&result](int sScore::*figure) {
-            return result.graph ? std::to_string(result.graph->score.*figure) : std::string();
+        auto const graph = [&result](double sScore::*figure) {
+            return result.graph ? words(result.graph->score.*figure) : std::string();
         };
         printRow({result.condition.name(), result.condition.tune ? "tune" : "check",
-                  std::to_string(result.engine.score.utteranceErrors),
-                  std::to_string(result.speex.score.utteranceErrors), graph(&sScore::utteranceErrors),
-                  std::to_string(result.engine.score.wholeErrors), std::to_string(result.speex.score.wholeErrors),
-                  graph(&sScore::wholeErrors), std::to_string(result.engine.score.falseWords),
-                  std::to_string(result.speex.score.falseWords), graph(&sScore::falseWords),
-                  number(result.engine.echoReductionDb, 1), number(result.speex.echoReductionDb, 1),
-                  number(result.engine.cpuUsPerFrame), number(result.speex.cpuUsPerFrame)});
+                  words(result.engine.score.utteranceErrors), words(result.speex.score.utteranceErrors),
+                  graph(&sScore::utteranceErrors), words(result.engine.score.wholeErrors),
+                  words(result.speex.score.wholeErrors), graph(&sScore::wholeErrors),
+                  words(result.engine.score.falseWords), words(result.speex.score.falseWords),
+                  graph(&sScore::falseWords), number(result.engine.echoReductionDb, 1),
+                  number(result.speex.echoReductionDb, 1), number(result.engine.cpuUsPerFrame),
+                  number(result.speex.cpuUsPerFrame)});
     }
 }
 
@@ -81,11 +81,10 @@ void printSummary(sResults const& results, int tailMs)
         sClassSums const sums = sumOf(results, group.holds, tailMs, false);
         if (sums.conditions == 0)
             continue;
-        printRow({group.label, std::to_string(sums.conditions), std::to_string(sums.engine.utteranceErrors),
-                  std::to_string(sums.speex.utteranceErrors), std::to_string(sums.engine.wholeErrors),
-                  std::to_string(sums.speex.wholeErrors), std::to_string(sums.engine.falseWords),
-                  std::to_string(sums.speex.falseWords), number(sums.engineEchoDb, 1), number(sums.speexEchoDb, 1),
-                  number(sums.engineUs), number(sums.speexUs)});
+        printRow({group.label, std::to_string(sums.conditions), words(sums.engine.utteranceErrors),
+                  words(sums.speex.utteranceErrors), words(sums.engine.wholeErrors), words(sums.speex.wholeErrors),
+                  words(sums.engine.falseWords), words(sums.speex.falseWords), number(sums.engineEchoDb, 1),
+                  number(sums.speexEchoDb, 1), number(sums.engineUs), number(sums.speexUs)});
     }
 }
 
@@ -103,11 +102,10 @@ void printGraphSummary(sResults const& results, int tailMs)
         sClassSums const sums = sumOf(results, group.holds, tailMs, true);
         if (sums.conditions == 0)
             continue;
-        printRow({group.label, std::to_string(sums.conditions), std::to_string(sums.graph.utteranceErrors),
-                  std::to_string(sums.engine.utteranceErrors), std::to_string(sums.speex.utteranceErrors),
-                  std::to_string(sums.graph.wholeErrors), std::to_string(sums.engine.wholeErrors),
-                  std::to_string(sums.speex.wholeErrors), std::to_string(sums.graph.falseWords),
-                  std::to_string(sums.engine.falseWords), std::to_string(sums.speex.falseWords)});
+        printRow({group.label, std::to_string(sums.conditions), words(sums.graph.utteranceErrors),
+                  words(sums.engine.utteranceErrors), words(sums.speex.utteranceErrors), words(sums.graph.wholeErrors),
+                  words(sums.engine.wholeErrors), words(sums.speex.wholeErrors), words(sums.graph.falseWords),
+                  words(sums.engine.falseWords), words(sums.speex.falseWords)});
     }
 }
 
@@ -117,13 +115,18 @@ void printPromptSilent(sResults const& results)
     printHeader(
         {"room noise", "utterances: microphone", "engine", "whole: microphone", "engine", "noise reduction (dB)"});
     for (sPromptSilentResult const& result : results.promptSilent) {
-        printRow({kRoomNoises[result.noise].name, std::to_string(result.microphone.utteranceErrors),
-                  std::to_string(result.engine.utteranceErrors), std::to_string(result.microphone.wholeErrors),
-                  std::to_string(result.engine.wholeErrors), number(result.noiseReductionDb, 1)});
+        printRow({kRoomNoises[result.noise].name, words(result.microphone.utteranceErrors),
+                  words(result.engine.utteranceErrors), words(result.microphone.wholeErrors),
+                  words(result.engine.wholeErrors), number(result.noiseReductionDb, 1)});
     }
 }
 
 } // namespace
+
+std::string words(double value)
+{
+    return number(value, 1);
+}
 
 sClassSums sumOf(sResults const& results, std::function<bool(sCondition const&)> const& holds, int tailMs,
                  bool graphOnly)

@@ -4,12 +4,16 @@
 #include "bench/bargein/Results.h"
 
 #include <functional>
+#include <string>
 
 namespace velora::bench {
 
 /// Condition by condition, then one summary row per class, then the prompt-silent runs. `tailMs` is the engine's
 /// configured tail: the echo reduction counts where it covers the room.
 void printTables(sResults const& results, int tailMs);
+
+/// A figure of words, with the one decimal that a mean over the places of the cut has.
+std::string words(double value);
 
 /// The sums over the conditions of `results` that `holds` (and that the graph ran, with `graphOnly`): the errors,
 /// the lowest echo reduction where `tailMs` covers the room, and the mean CPU time.
