@@ -9,7 +9,9 @@
 namespace velora::bench {
 namespace {
 
-/// The recogniser's own jitter: a change of rounding moves a condition by this many errors either way.
+/// The recogniser's own jitter: a change of rounding moves a condition by this many errors either way. Even in the mean
+/// of the passes from several starts, starting each a millisecond later moved a condition by about 1 error in the root
+/// mean square.
 constexpr double kJitter = 3;
 /// Once it has learned a room that its tail covers, the engine leaves no echo that a recogniser would make words of.
 constexpr double kLeastEchoReductionDb = 30;
