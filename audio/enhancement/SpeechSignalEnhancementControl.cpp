@@ -83,7 +83,9 @@ ResultCode SpeechSignalEnhancementModuleImpl::announceChunksAvailable(int sinkIn
 ResultCode SpeechSignalEnhancementModuleImpl::takeAnnouncement_()
 {
     // A pass on another thread may have taken the announced chunk and ended the stream. Its output must not be dumped.
-    if (processingState_ == PS_IDLE && !inputLeft_ && !hasInputEnded_()) {
+    // Without a consumer the input waits upstream: output made from it now would stay in the pool after the input has
+    // gone, and the stamp mapper forgets that input, so the next start could not account for the output it dumps.
+    if (processingState_ == PS_IDLE && !inputLeft_ && downstream_().requestIsConnected() && !hasInputEnded_()) {
         dumpUnrequestedOutput_("announceChunksAvailable");
         dropStagedInput_();
         processingState_ = PS_STARTED;

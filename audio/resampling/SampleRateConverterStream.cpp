@@ -18,8 +18,14 @@ ResultCode SampleRateConverterImpl::announceChunksAvailable(int sinkIndex)
     if (!entry)
         return entry.result();
 
-    // During an abort this only leaves a note. To wait here could block a thread that the abort is waiting for.
     ScopedLock const lock(processorMutex_);
+
+    // Without a consumer the input waits upstream. Output made from it now would be dumped by the next start, which
+    // may come after the input has gone.
+    if (!source_(0).requestIsConnected())
+        return RC_OK;
+
+    // During an abort this only leaves a note. To wait here could block a thread that the abort is waiting for.
     sourceClosed_ = false;
     activate_();
     RETURN_IF_FAILED(logModule_, process_(), "announceChunksAvailable(): process_() failed with result=%s.");

@@ -447,6 +447,35 @@ TEST_F(Enhancement, DisconnectingReturnsTheParkedChunkAndResetsTheEngine)
     EXPECT_THAT(log.errors(), IsEmpty());
 }
 
+TEST_F(Enhancement, InputAnnouncedBetweenTheDisconnectionsOfOutputAndInputLeavesNothingBehind)
+{
+    mic.emplace(1);
+    ResultCode rc = RC_OK;
+    module.emplace("sse", bsdFile.c_str(), rc, 4, false, 0);
+    ASSERT_EQ(rc, RC_OK);
+    out.pace = TestConsumer::Manual;
+    ASSERT_TRUE(run({chain("in", {"mic", "sse"}), chain("out", {"sse", "out"})}));
+    ASSERT_EQ(out.start(), RC_OK);
+
+    // A deactivation's order, with the producer announcing in the middle of it.
+    ASSERT_EQ(manager().deActivateScenario("out"), RC_OK);
+    mic->push(numbered(480), 1030);
+    ASSERT_EQ(manager().deActivateScenario("in"), RC_OK);
+
+    ASSERT_EQ(manager().activateScenario("in"), RC_OK);
+    ASSERT_EQ(manager().activateScenario("out"), RC_OK);
+    ASSERT_EQ(out.start(), RC_OK);
+    EXPECT_THAT(log.warnings(), IsEmpty());
+    EXPECT_THAT(log.errors(), IsEmpty());
+
+    // The producer kept the chunk that nobody was there to hear.
+    mic->push(numbered(160, 7000), 2000);
+    out.drain();
+    EXPECT_EQ(out.samples(), concat(numbered(480), numbered(160, 7000)));
+    EXPECT_THAT(out.timeStamps(), ElementsAre(1010, 1020, 1030, 2000));
+    EXPECT_EQ(mic->outstanding(), 0);
+}
+
 TEST_F(Enhancement, AChunkOnItsWayBackWhenTheInputDisconnectsReachesTheProducer)
 {
     start(2);

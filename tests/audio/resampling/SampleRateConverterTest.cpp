@@ -354,6 +354,33 @@ TEST_F(SampleRateConverter, KeepsItsInputForTheNextConsumerButNotForTheNextProdu
     EXPECT_THAT(log.errors(), IsEmpty());
 }
 
+TEST_F(SampleRateConverter, InputAnnouncedBetweenTheDisconnectionsOfOutputAndInputLeavesNothingBehind)
+{
+    in.emplace("in", pcm(16000, 320));
+    auto const module = create(pcm(8000, 160));
+    out.pace = TestConsumer::Manual;
+    ASSERT_TRUE(run({chain("feed", {"in", "src"}), chain("listen", {"src", "out"})}));
+    ASSERT_EQ(out.start(), RC_OK);
+
+    // A deactivation's order, with the producer announcing in the middle of it.
+    ASSERT_EQ(manager().deActivateScenario("listen"), RC_OK);
+    in->pushAll(slice(signal, 0, 960), kStart);
+    ASSERT_EQ(manager().deActivateScenario("feed"), RC_OK);
+
+    ASSERT_EQ(manager().activateScenario("feed"), RC_OK);
+    ASSERT_EQ(manager().activateScenario("listen"), RC_OK);
+    ASSERT_EQ(out.start(), RC_OK);
+    EXPECT_THAT(log.warnings(), IsEmpty());
+    EXPECT_THAT(log.errors(), IsEmpty());
+
+    // The producer kept the chunks that nobody was there to hear.
+    in->pushAll(slice(signal, 960), kStart + 60);
+    in->close();
+    out.drain();
+    expectConverted(out.samples(), signal, halving);
+    EXPECT_EQ(in->outstanding(), 0);
+}
+
 TEST_F(SampleRateConverter, AChunkOnItsWayBackWhenTheInputDisconnectsReachesTheProducer)
 {
     HandingProducer mic("mic", pcm(16000, 320));
