@@ -7,6 +7,7 @@
 namespace velora::test {
 
 using namespace audio;
+using common::ScopedLock;
 
 TestConsumer::TestConsumer(char const* name, ePace initialPace, std::optional<AudioFormat> const& format)
     : pace(initialPace), acceptsAnyFormat_(!format)
@@ -22,13 +23,17 @@ TestConsumer::~TestConsumer()
 
 bool TestConsumer::fetch()
 {
+    // A disconnection waits while this runs, and the lock keeps its clean-up out until the chunk is held, where the
+    // clean-up finds it. Once the disconnection has begun, nothing is asked.
+    AudioSinkImpl::ReturnUnderWay const returning(sink());
+    ScopedLock const lock(mutex_);
     IAudioChunk const* chunk = nullptr;
-    if (sink().requestChunksAvailable() <= 0 || sink().requestAudioChunk(chunk) != RC_OK || chunk == nullptr)
+    if (!sink().requestIsLending() || sink().requestChunksAvailable() <= 0 ||
+        sink().requestAudioChunk(chunk) != RC_OK || chunk == nullptr)
         return false;
 
     Array<short> samples;
     chunk->getAudioData(samples);
-    std::lock_guard const lock(mutex_);
     chunks_.push_back({chunk, toVector(samples), chunk->getTimestamp(), chunk->getAudioFormat().getChannelCount()});
     held_.emplace_back(chunk, chunk->getTimestamp());
     return true;
@@ -36,12 +41,17 @@ bool TestConsumer::fetch()
 
 bool TestConsumer::giveBack(std::optional<long long> consumedAt, IAudioSource::eConsumptionType type)
 {
-    std::unique_lock lock(mutex_);
-    if (held_.empty())
-        return false;
-    auto const [chunk, timeStamp] = held_.front();
-    held_.pop_front();
-    lock.unlock();
+    // From before the chunk leaves `held_` until the producer has it back and has heard of its consumption.
+    AudioSinkImpl::ReturnUnderWay const returning(sink());
+    std::pair<IAudioChunk const*, long long> oldest;
+    {
+        ScopedLock const lock(mutex_);
+        if (held_.empty())
+            return false;
+        oldest = held_.front();
+        held_.pop_front();
+    }
+    auto const [chunk, timeStamp] = oldest;
 
     sink().announceReturnAudioChunk(chunk);
     sink().announceSuccessorsAudioChunkConsumption(consumedAt.value_or(timeStamp), type);
@@ -56,19 +66,19 @@ void TestConsumer::drain()
 
 int TestConsumer::held() const
 {
-    std::lock_guard const lock(mutex_);
+    ScopedLock const lock(mutex_);
     return static_cast<int>(held_.size());
 }
 
 std::vector<TestConsumer::sChunk> TestConsumer::chunks() const
 {
-    std::lock_guard const lock(mutex_);
+    ScopedLock const lock(mutex_);
     return chunks_;
 }
 
 Samples TestConsumer::samples(int channel) const
 {
-    std::lock_guard const lock(mutex_);
+    ScopedLock const lock(mutex_);
     Samples all;
     for (sChunk const& chunk : chunks_) {
         std::size_t const frames = chunk.samples.size() / chunk.channels;
@@ -79,7 +89,7 @@ Samples TestConsumer::samples(int channel) const
 
 std::vector<long long> TestConsumer::timeStamps() const
 {
-    std::lock_guard const lock(mutex_);
+    ScopedLock const lock(mutex_);
     std::vector<long long> stamps;
     for (sChunk const& chunk : chunks_)
         stamps.push_back(chunk.timeStamp);
@@ -88,7 +98,7 @@ std::vector<long long> TestConsumer::timeStamps() const
 
 void TestConsumer::forget()
 {
-    std::lock_guard const lock(mutex_);
+    ScopedLock const lock(mutex_);
     chunks_.clear();
 }
 

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "audio/framework/GenericAudioConsumerImpl.h"
+#include "common/threads/Mutex.h"
 #include "tests/support/Signals.h"
 
 #include <atomic>
 #include <deque>
-#include <mutex>
 #include <optional>
 
 namespace velora::test {
@@ -39,7 +39,7 @@ public:
     common::ResultCode start() const { return sink().requestStartGeneratingData(); }
     common::ResultCode stop() const { return sink().requestStopGeneratingData(); }
 
-    /// False when no chunk is available.
+    /// False when no chunk is available, and once a disconnection has begun.
     bool fetch();
 
     /// Returns the oldest chunk that it holds and reports its consumption, at the chunk's own stamp unless a time is
@@ -83,9 +83,9 @@ private:
     /// Above 0 while one thread pulls; the others leave it to that one, so that the chunks stay in order.
     std::atomic<int> pullRequests_{0};
 
-    mutable std::mutex mutex_;
-    std::vector<sChunk> chunks_;
-    std::deque<std::pair<audio::IAudioChunk const*, long long>> held_;
+    mutable common::Mutex mutex_;
+    std::vector<sChunk> chunks_ ZQ_GUARDED_BY(mutex_);
+    std::deque<std::pair<audio::IAudioChunk const*, long long>> held_ ZQ_GUARDED_BY(mutex_);
 };
 
 } // namespace velora::test

@@ -1,5 +1,6 @@
 #include "audio/stream/ShutdownSync.h"
 #include "tests/support/HeapProbe.h"
+#include "tests/support/LockProbe.h"
 #include "tests/support/ManagerFixture.h"
 #include "tests/support/TestConsumer.h"
 #include "tests/support/TestProducer.h"
@@ -324,6 +325,48 @@ TEST_F(Connection, ConsumersComeAndGoUnderARunningProducer)
     }
     done = true;
     producer.join();
+}
+
+/// The plain test consumer, which gives back all that it holds when its input goes.
+class TestConsumerDisconnected : public ManagerTest
+{
+protected:
+    TestProducer in{"in", pcm(16000, 2, 2)};
+    TestConsumer out{"out", TestConsumer::Manual};
+    Samples const chunk{1, 2, 11, 12};
+};
+
+TEST_F(TestConsumerDisconnected, InTheMiddleOfAFetchOrAReturnLosesNoChunkAndLogsNothing)
+{
+    struct sCase
+    {
+        char const* step;
+        bool isReturn;
+        sConsumption report;
+    };
+    for (auto const& [step, isReturn, report] :
+         {sCase{"fetch", false, {kNoTimeStamp, IAudioSource::CT_ABORTED}}, sCase{"giveBack", true, {1000}}}) {
+        SCOPED_TRACE(step);
+        log.clear();
+        std::size_t const reported = in.consumptions().size();
+        ASSERT_EQ(out.sink().connectAudioSource(&in.source()), RC_OK);
+        in.queue(chunk, 1000);
+        ASSERT_TRUE(!isReturn || out.fetch());
+
+        // Where the consumer lets go of its lock on the way to the producer.
+        LockProbe probe;
+        probe.armHere([this] { EXPECT_EQ(out.sink().disconnectAudioSource(), RC_OK); });
+        EXPECT_TRUE(isReturn ? out.giveBack() : out.fetch());
+        ASSERT_TRUE(probe.join());
+
+        EXPECT_FALSE(out.sink().requestIsConnected());
+        EXPECT_EQ(out.held(), 0);
+        EXPECT_EQ(in.outstanding(), 0);
+        std::vector<sConsumption> reports = in.consumptions();
+        reports.erase(reports.begin(), reports.begin() + static_cast<std::ptrdiff_t>(reported));
+        EXPECT_THAT(reports, ElementsAre(report));
+        EXPECT_THAT(log.errors(), IsEmpty());
+    }
 }
 
 TEST(ShutdownGuard, WaitsForThoseInsideAndThenRefuses)
