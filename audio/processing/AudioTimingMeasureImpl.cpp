@@ -66,9 +66,14 @@ ResultCode AudioTimingMeasureImpl::beginPath_(int path, AudioFormat const& forma
 
 ResultCode AudioTimingMeasureImpl::requestAudioChunk(int sourceIndex, IAudioChunk const*& chunk)
 {
+    // Since `observe_` takes every chunk, a path with a sink fails only in its fetch.
+    bool const hasSink = sourceIndex >= 0 && sourceIndex < getNumSinks();
     ResultCode const rc = ObservingProcessor::requestAudioChunk(sourceIndex, chunk);
-    if (rc != RC_OK)
-        Vantrel_PAL_printf("requestAudioChunk(%i): error, no chunk with a time stamp\n", sourceIndex);
+    if (rc != RC_OK && !hasSink)
+        Vantrel_PAL_printf("requestAudioChunk(%i): error, the path has no sink\n", sourceIndex);
+    else if (rc != RC_OK)
+        Vantrel_PAL_printf("requestAudioChunk(%i): error, fetching from upstream failed with result=%s\n", sourceIndex,
+                           toString(rc));
     return rc;
 }
 

@@ -18,12 +18,18 @@ using Timing = AudioTimingMeasureImpl;
 class TimingMeasure : public ManagerTest
 {
 protected:
+    static std::string timingJson(std::string const& file = "timing.log", std::string const& sinks = R"(["a", "b"])")
+    {
+        return R"({"name": "timing", "type": "AudioTimingMeasure", "source_names": ["a", "b"], "sink_names": )" +
+               sinks + R"(, "log_file": ")" + file + "\"}";
+    }
+
     bool measure(std::string const& file = "timing.log", std::string const& sinks = R"(["a", "b"])")
     {
-        return run({chain("s", {"in", "timing:b", "out"})},
-                   {R"({"name": "timing", "type": "AudioTimingMeasure", "source_names": ["a", "b"], "sink_names": )" +
-                    sinks + R"(, "log_file": ")" + file + "\"}"});
+        return run({scene}, {timingJson(file, sinks)});
     }
+
+    std::string const scene = chain("s", {"in", "timing:b", "out"});
 
     TestProducer in{"in", pcm(16000, 320)};
     TestConsumer out{"out", TestConsumer::Holding};
@@ -59,7 +65,7 @@ TEST_F(TimingMeasure, PassesOnChunksAndReportsWithoutATimeStampAndRecordsNothing
     CaptureStdout();
     IAudioChunk const* none = nullptr;
     EXPECT_EQ(out.sink().requestAudioChunk(none), RC_ERROR);
-    EXPECT_EQ(GetCapturedStdout(), "requestAudioChunk(1): error, no chunk with a time stamp\n");
+    EXPECT_EQ(GetCapturedStdout(), "requestAudioChunk(1): error, fetching from upstream failed with result=RC_ERROR\n");
 
     EXPECT_THAT(out.timeStamps(), ElementsAre(0, -1, 20));
     EXPECT_EQ(in.outstanding(), 0);
@@ -67,6 +73,30 @@ TEST_F(TimingMeasure, PassesOnChunksAndReportsWithoutATimeStampAndRecordsNothing
     manager().deActivateScenario("s");
     EXPECT_THAT(folder.read("timing.log"), HasSubstr("requestAudioChunk(1)\n20,\n"));
     EXPECT_THAT(folder.read("timing.log"), testing::EndsWith("announceSuccessorsAudioChunkConsumption(1)\n"));
+}
+
+TEST_F(TimingMeasure, SaysWhyARequestFailed)
+{
+    ASSERT_EQ(configure({scene}, {timingJson()}), RC_OK);
+    ResultCode rc = RC_OK;
+    Timing timing("timing", rc);
+    ASSERT_EQ(rc, RC_OK);
+    ASSERT_EQ(manager().activateScenario("s"), RC_OK);
+
+    struct sCase
+    {
+        int path;
+        char const* printed;
+    };
+    for (auto const& [path, printed] :
+         {sCase{0, "requestAudioChunk(0): error, fetching from upstream failed with result=RC_ERROR\n"},
+          sCase{2, "requestAudioChunk(2): error, the path has no sink\n"}}) {
+        CaptureStdout();
+        IAudioChunk const* lent = nullptr;
+        EXPECT_EQ(timing.requestAudioChunk(path, lent), RC_ERROR);
+        EXPECT_EQ(GetCapturedStdout(), printed);
+    }
+    manager().deActivateScenario("s");
 }
 
 TEST_F(TimingMeasure, ItsListsGrowInFewStepsWhileTwoThreadsRecord)
