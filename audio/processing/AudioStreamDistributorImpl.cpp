@@ -225,7 +225,7 @@ ResultCode AudioStreamDistributorImpl::stopOutput_(int index)
         return RC_OK;
 
     // A consumer takes an inactive output with nothing left for the end of its stream. So neither the close nor the
-    // inactivity may overtake the announcement of a chunk that the pass has filled already: both wait for its end.
+    // inactivity may overtake the announcement of a chunk that has been filled already: both wait for it.
     if (distributing_) {
         LOG_INFO(logModule_, "requestStopGeneratingData(): [index=%d] delay sending announceSourceClosed", index);
         output.closePending = true;

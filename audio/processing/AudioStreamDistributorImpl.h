@@ -50,7 +50,7 @@ private:
         DistributorPool bufferQueue;
         bool started = false;
         bool active = false;
-        bool closePending = false; ///< stopped in the middle of a pass, and active until its end, which closes it
+        bool closePending = false; ///< stopped while a chunk is distributed, and active until that chunk is announced
         bool abortDue = false;
         eNews news = eNews::None;
     };
@@ -92,7 +92,7 @@ private:
     /// One for each source.
     std::unique_ptr<sStreamSrcBuf[]> outputStreams_ ZQ_GUARDED_BY(processorMutex_);
 
-    /// The running pass has fetched a chunk.
+    /// From the copying of a chunk to the end of its announcements.
     bool distributing_ ZQ_GUARDED_BY(processorMutex_) = false;
 };
 

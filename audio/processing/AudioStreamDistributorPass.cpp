@@ -31,6 +31,17 @@ ResultCode AudioStreamDistributorImpl::process_(IAudioChunk const& chunk)
     if (unlocked(processorMutex_, [&] { return sink_(kInput).announceReturnAudioChunk(&chunk); }) != RC_OK)
         rc = LOG_FAILURE(logModule_, "process(): announceReturnAudioChunk() failed for sink %i.", kInput);
     reportFailure(rc, announceNews_());
+    distributing_ = false;
+
+    // A pass lasts as long as the input keeps up, and a consumer that has stopped waits for the end of its stream.
+    for (int index = 0; index < numSources_; ++index) {
+        sStreamSrcBuf& output = outputStreams_[index];
+        if (std::exchange(output.closePending, false)) {
+            output.active = false;
+            output.news = eNews::Closed;
+        }
+    }
+    announceNews_();
     return rc;
 }
 
@@ -80,15 +91,11 @@ ResultCode AudioStreamDistributorImpl::announceNews_()
 
 void AudioStreamDistributorImpl::finishPass_()
 {
-    distributing_ = false;
-    bool const ended = outputStreams_[masterOutputIndex_].active && inputHasEnded_();
+    if (!outputStreams_[masterOutputIndex_].active || !inputHasEnded_())
+        return;
     for (int index = 0; index < numSources_; ++index) {
-        sStreamSrcBuf& output = outputStreams_[index];
-        bool const closes = output.closePending || (ended && output.active);
-        if (closes)
-            output.news = eNews::Closed;
-        output.closePending = false;
-        output.active = output.active && !closes;
+        if (std::exchange(outputStreams_[index].active, false))
+            outputStreams_[index].news = eNews::Closed;
     }
     announceNews_();
 }

@@ -1,8 +1,12 @@
+#include "audio/api/IAudioToFile.h"
+#include "audio/api/Owned.h"
 #include "audio/processing/AudioStreamDistributorImpl.h"
 #include "tests/audio/processing/speech/Neighbours.h"
 #include "tests/support/HeapProbe.h"
 #include "tests/support/ManagerFixture.h"
 #include "tests/support/Wait.h"
+
+#include <future>
 
 namespace velora::audio {
 namespace {
@@ -197,16 +201,70 @@ TEST_F(Distributor, ASlaveWhoseStreamEndedWithoutItsStopWaitsForItsNextStart)
     EXPECT_THAT(log.errors(), IsEmpty());
 }
 
-TEST_F(Distributor, ASlaveStoppedDuringAPassIsClosedAtItsEnd)
+TEST_F(Distributor, ASlaveStoppedDuringAPassIsClosedRightAfterItsChunk)
 {
     play();
     slave.onChunks = [&] {
         slave.stop();
         EXPECT_EQ(slave.closes, 0);
     };
+
+    // The input keeps up, so the pass goes on to the next chunk.
+    master.onChunks = [&] {
+        in->queue(numbered(3 * kFrames));
+        master.onChunks = [&] { EXPECT_EQ(slave.closes, 1); };
+    };
     push();
+    EXPECT_EQ(master.announcements, 2);
+    EXPECT_EQ(slave.announcements, 1);
     EXPECT_EQ(slave.closes, 1);
     EXPECT_EQ(master.closes, 0);
+}
+
+TEST_F(Distributor, ARecorderStoppedNowEndsItsStreamWhileTheInputKeepsUp)
+{
+    IAudioToFile* created = nullptr;
+    ASSERT_EQ(IAudioToFile::create("recorder", created), RC_OK);
+    Owned<IAudioToFile> const recorder(created);
+    in.emplace("in", pcm(16000, kFrames, 3));
+    ASSERT_TRUE(run({chain("feed", {"in", "split"}), chain("lead", {"split:master", "master"}),
+                     chain("follow", {"split:slave", "recorder"})},
+                    {kTwoOutputs}));
+    ASSERT_EQ(recorder->start(folder.file("first").c_str(), FT_RAW, FM_OVERWRITE), RC_OK);
+    ASSERT_EQ(master.start(), RC_OK);
+
+    // The recorder hears of each chunk before the master does, and the master's hook feeds the pass one more chunk
+    // until the stop has returned, and a few after it, which the recorder must not hear of.
+    Event stopped;
+    long long stopTookMs = 0;
+    std::future<ResultCode> stopping;
+    int afterTheStop = 3;
+    std::function<void()> keepUp = [&] {
+        if (!stopping.valid())
+            stopping = std::async(std::launch::async, [&] {
+                auto const begin = std::chrono::steady_clock::now();
+                ResultCode const rc = recorder->stop(SM_NOW);
+                stopTookMs =
+                    std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - begin)
+                        .count();
+                stopped.set();
+                return rc;
+            });
+        if (stopped.isSet() && afterTheStop-- == 0)
+            return;
+        in->queue(numbered(3 * kFrames));
+        master.onChunks = keepUp;
+    };
+    master.onChunks = keepUp;
+    push();
+    ASSERT_TRUE(stopping.valid());
+    EXPECT_EQ(stopping.get(), RC_OK);
+    EXPECT_LT(stopTookMs, 2000);
+    EXPECT_THAT(log.warnings(), IsEmpty());
+
+    ASSERT_EQ(recorder->start(folder.file("second").c_str(), FT_RAW, FM_OVERWRITE), RC_OK);
+    EXPECT_THAT(log.warnings(), IsEmpty());
+    EXPECT_EQ(in->outstanding(), 0);
 }
 
 TEST_F(Distributor, ASlaveStoppedDuringAPassEndsItsStreamOnlyAfterItsAnnouncements)
