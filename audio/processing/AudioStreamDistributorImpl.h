@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio/processing/DistributorPool.h"
+#include "audio/processing/DumpedReports.h"
 #include "audio/processing/PullingProcessor.h"
 
 namespace velora::audio {
@@ -77,6 +78,9 @@ private:
     ResultCode distribute_(IAudioChunk const& chunk) ZQ_REQUIRES(processorMutex_);
     ResultCode announceNews_() ZQ_REQUIRES(processorMutex_);
 
+    /// Reports that many of the master's chunks upstream as aborted, with the mutex released.
+    ResultCode reportDumped_(char const* operation, int count) ZQ_REQUIRES(processorMutex_);
+
     ResultCode abort_() ZQ_REQUIRES(processorMutex_);
     ResultCode abortConsumer_(int index) const;
     ResultCode resetOnAbort_(int index) ZQ_REQUIRES(processorMutex_);
@@ -91,6 +95,7 @@ private:
 
     /// One for each source.
     std::unique_ptr<sStreamSrcBuf[]> outputStreams_ ZQ_GUARDED_BY(processorMutex_);
+    DumpedReports masterReports_ ZQ_GUARDED_BY(processorMutex_);
 
     /// From the copying of a chunk to the end of its announcements.
     bool distributing_ ZQ_GUARDED_BY(processorMutex_) = false;

@@ -145,6 +145,8 @@ ResultCode AudioStreamDistributorImpl::resetOnAbort_(int index)
     int unreported = 0;
     if (index == masterOutputIndex_ && pool.dropFilled(unreported) != RC_OK)
         LOG_ERROR(logModule_, "requestAbortProcessing(): Error when cleaning the buffer for source %i", index);
+    if (index == masterOutputIndex_)
+        unreported += masterReports_.forget();
 
     int onTour = 0;
     if (pool.writeOff(onTour) == RC_OK)
@@ -160,17 +162,23 @@ ResultCode AudioStreamDistributorImpl::resetOnAbort_(int index)
                   "abort behaviour !!!",
                   onTour, index);
 
+    return reportDumped_("requestAbortProcessing", unreported);
+}
+
+ResultCode AudioStreamDistributorImpl::reportDumped_(char const* operation, int count)
+{
     // The master's consumer never saw these, and the producer expects one report for each chunk.
+    if (count <= 0)
+        return RC_OK;
+    AudioSinkImpl::ReturnUnderWay const returning(sink_(kInput));
     ScopedUnlock const unlock(processorMutex_);
     ResultCode rc = RC_OK;
-    for (; unreported > 0; --unreported) {
+    for (; count > 0; --count) {
         if (ResultCode const reported =
                 sink_(kInput).announceSuccessorsAudioChunkConsumption(kNoTimeStamp, IAudioSource::CT_ABORTED);
             reported != RC_OK)
-            rc = LOG_FAILURE(
-                logModule_,
-                "requestAbortProcessing(): announceSuccessorsAudioChunkConsumption() failed with result=%s.",
-                toString(reported));
+            rc = LOG_FAILURE(logModule_, "%s(): announceSuccessorsAudioChunkConsumption() failed with result=%s.",
+                             operation, toString(reported));
     }
     return rc;
 }

@@ -3,6 +3,7 @@
 #include "audio/processing/AudioStreamDistributorImpl.h"
 #include "tests/audio/processing/speech/Neighbours.h"
 #include "tests/support/HeapProbe.h"
+#include "tests/support/LockProbe.h"
 #include "tests/support/ManagerFixture.h"
 #include "tests/support/Wait.h"
 
@@ -14,6 +15,7 @@ namespace {
 using namespace test;
 using testing::ElementsAre;
 using testing::IsEmpty;
+using testing::SizeIs;
 
 constexpr int kFrames = 512;
 constexpr int kMasterChunks = 32;
@@ -300,6 +302,50 @@ TEST_F(Distributor, ARestartDropsWhatTheConsumerLeftWaiting)
                 ElementsAre("sink connected to source 0 did not request 3 announced chunks, they were dumped."));
 }
 
+TEST_F(Distributor, WhatARestartOfTheMasterDumpsIsReportedAbortedInItsPlace)
+{
+    play();
+    master.pace = TestConsumer::Manual;
+    push(3);
+    master.fetch();
+    master.giveBack(1);
+    master.start();
+    EXPECT_THAT(in->consumptions(), ElementsAre(sConsumption{1}, kAborted, kAborted));
+
+    // Behind a chunk that the consumer holds through its restarts, each time.
+    push(4);
+    master.fetch();
+    master.start();
+    push(2);
+    master.fetch();
+    master.start();
+    EXPECT_THAT(in->consumptions(), SizeIs(3));
+    master.giveBack(2);
+    master.giveBack(3);
+    EXPECT_THAT(in->consumptions(), ElementsAre(sConsumption{1}, kAborted, kAborted, sConsumption{2}, kAborted,
+                                                kAborted, kAborted, sConsumption{3}, kAborted));
+    EXPECT_THAT(log.errors(), IsEmpty());
+}
+
+TEST_F(Distributor, AnAbortsReportsReachAProducerThatLeavesMeanwhile)
+{
+    play();
+    master.pace = TestConsumer::Manual;
+    push(3);
+
+    // The input leaves during the first report, and goes on by itself while it waits for that one.
+    LockProbe probe;
+    common::Mutex anyLock;
+    in->onReport = [&] {
+        probe.armHere([this] { manager().deActivateScenario("feed"); });
+        common::ScopedLock const released(anyLock);
+    };
+    in->abort();
+    ASSERT_TRUE(probe.join());
+    EXPECT_THAT(in->consumptions(), ElementsAre(kAborted, kAborted, kAborted));
+    EXPECT_FALSE(log.has("announceSuccessorsAudioChunkConsumption() failed"));
+}
+
 TEST_F(Distributor, AnAbortReportsEveryChunkOfTheMasterOnceAndTheStreamGoesOn)
 {
     play();
@@ -410,6 +456,7 @@ TEST_F(Distributor, TheMastersDisconnectionEmptiesEveryOutput)
     push(3);
     slave.fetch();
     EXPECT_EQ(manager().deActivateScenario("lead"), RC_OK);
+    EXPECT_THAT(in->consumptions(), ElementsAre(kAborted, kAborted, kAborted));
     EXPECT_FALSE(slave.fetch());
     slave.giveBack();
     EXPECT_EQ(manager().activateScenario("lead"), RC_OK);
