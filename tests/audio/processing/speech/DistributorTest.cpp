@@ -327,6 +327,34 @@ TEST_F(Distributor, WhatARestartOfTheMasterDumpsIsReportedAbortedInItsPlace)
     EXPECT_THAT(log.errors(), IsEmpty());
 }
 
+TEST_F(Distributor, BehindAConverterEveryInputChunkOfEveryRestartedStreamIsReported)
+{
+    constexpr long long kStart = 1000;
+    in.emplace("in", pcm(16000, 320));
+    ASSERT_TRUE(run({chain("feed", {"in", "convert", "split", "master"})},
+                    {R"({"name": "convert", "type": "SampleRateConverter", )"
+                     R"("filter_scope": "SRC_FILTER_SCOPE_RECOGNITION", )" +
+                         formatJson(8000, 160) + '}',
+                     R"({"name": "split", "type": "AudioStreamDistributor", "input_channel_count": 1, )"
+                     R"("source_config": {"name": "only"}})"}));
+    master.pace = TestConsumer::Manual;
+    std::size_t reported = 0;
+    for (bool const holding : {false, true, false}) {
+        SCOPED_TRACE(holding ? "holding a chunk through the restart" : "restarted with nothing in hand");
+        master.start();
+        in->pushAll(numbered(1600), kStart);
+        ASSERT_TRUE(master.fetch() && master.giveBack() && master.fetch());
+        ASSERT_TRUE(holding || master.giveBack());
+        master.start();
+        in->pushAll(numbered(1600), kStart + 100);
+        in->close();
+        master.drain();
+        EXPECT_EQ(in->consumptions().size() - std::exchange(reported, in->consumptions().size()), 10U);
+    }
+    EXPECT_EQ(in->outstanding(), 0);
+    EXPECT_THAT(log.errors(), IsEmpty());
+}
+
 TEST_F(Distributor, AnAbortsReportsReachAProducerThatLeavesMeanwhile)
 {
     play();
