@@ -95,6 +95,7 @@ private:
 
     /// One for each source.
     std::unique_ptr<sStreamSrcBuf[]> outputStreams_ ZQ_GUARDED_BY(processorMutex_);
+    /// The master's chunks that the producer has not heard of yet.
     DumpedReports masterReports_ ZQ_GUARDED_BY(processorMutex_);
 
     /// From the copying of a chunk to the end of its announcements.

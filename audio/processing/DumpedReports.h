@@ -8,8 +8,8 @@ namespace velora::audio {
 /// output reports the chunks that it fetched, oldest first; a chunk that was dumped before it was fetched must be
 /// reported as aborted by whoever dumped it, right after the report of the chunk before it. This keeps that order.
 ///
-/// Each operation returns how many dumped chunks are due to be reported now, after the report that it counts. It has
-/// no lock, and allocates only when chunks are dumped.
+/// The operations that return a count return how many dumped chunks are due to be reported now, after the report
+/// that they count. It has no lock, and allocates only for the first fetch and when chunks are dumped.
 class DumpedReports
 {
 public:

@@ -627,6 +627,24 @@ TEST_F(Distributor, CallsBeforeTheInputIsConnectedFailCleanly)
     EXPECT_EQ(split.requestAbortProcessing(0), RC_OK);
 }
 
+TEST(DumpedReports, DumpedChunksFollowTheReportOfTheChunkBeforeThem)
+{
+    DumpedReports reports;
+    EXPECT_EQ(reports.dumped(2), 2);
+    reports.fetched();
+    reports.fetched();
+    EXPECT_EQ(reports.dumped(3), 0);
+    reports.fetched();
+    EXPECT_EQ(reports.dumped(1), 0);
+    EXPECT_EQ(reports.dumped(1), 0);
+
+    EXPECT_EQ(reports.reported(), 0);
+    EXPECT_EQ(reports.reported(), 3);
+    EXPECT_EQ(reports.forget(), 2);
+    EXPECT_EQ(reports.reported(), 0);
+    EXPECT_EQ(reports.dumped(4), 4);
+}
+
 using DistributorConfig = ManagerTest;
 
 TEST_F(DistributorConfig, ABadOneFailsTheConstruction)
