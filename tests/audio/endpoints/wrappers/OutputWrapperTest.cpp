@@ -281,7 +281,7 @@ TEST_F(OutputWrapper, WritesAndDiscardsOnlyOnItsWorkerWhenSoConfigured)
     EXPECT_EQ(speaker->samples(), numbered(20 * kChunk));
 
     // A played chunk goes back on the thread that reports it, a refused or discarded one on the worker, also when
-    // chunks come while the worker discards.
+    // chunks come while the worker discards, or while it waits for work.
     prompt.returnsHere = 0;
     speaker->setResult("write", RC_ERROR);
     speaker->during("abort", [&] { prompt.onCount = [&] { entered.set(), released.wait(); }; });
@@ -290,6 +290,10 @@ TEST_F(OutputWrapper, WritesAndDiscardsOnlyOnItsWorkerWhenSoConfigured)
     push(4);
     released.set();
     EXPECT_TRUE(eventually([&] { return prompt.consumptions().size() == 25; }));
+    for (std::size_t returned = 26; returned <= 30; ++returned) {
+        push(1);
+        EXPECT_TRUE(eventually([&] { return prompt.consumptions().size() == returned; }));
+    }
     EXPECT_EQ(prompt.returnsHere, 0);
     EXPECT_EQ(prompt.outstanding(), 0);
 }
