@@ -53,9 +53,15 @@ ResultCode AudioOutputToFile::store_(Array<short> const& samples)
     if (AudioTools::mux(samples, channelCount_, interleaved_) != RC_OK)
         return RC_ERROR;
     std::size_t const bytes = interleaved_.count() * sizeof(short);
-    bool const written = file_.write(interleaved_.data(), bytes) == bytes;
+    std::size_t const written = file_.write(interleaved_.data(), bytes);
     interleaved_.clear();
-    return toResult(written);
+    if (written == bytes)
+        return RC_OK;
+
+    // The file holds whole frames only, or all that follows a stray byte would be read wrongly. None of the chunk
+    // stays, since it goes back as not played.
+    file_.truncate(file_.tell() - static_cast<std::int64_t>(written));
+    return RC_ERROR;
 }
 
 ResultCode AudioOutputToFile::openUnbuffered_()

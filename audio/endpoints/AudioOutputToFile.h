@@ -8,7 +8,7 @@ namespace velora::audio {
 
 /// Writes a stream to a file as headerless, interleaved samples. The file is created by the stream's first chunk and
 /// closed at its end, so each stream replaces the one before. A write succeeds, and its chunk is announced, only once
-/// the system has all of its bytes. Failures show in the results, which the wrapper logs.
+/// the system has all of its bytes; of one that fails, none stay. Failures show in the results, which the wrapper logs.
 class AudioOutputToFile final : public ImmediateOutput
 {
 public:

@@ -153,7 +153,7 @@ private:
     common::Queue<sFinishedChunk> processed_ ZQ_GUARDED_BY(consumerMutex_){kQueueBlockSize};
     IAudioChunk const* chunkInWrite_ ZQ_GUARDED_BY(consumerMutex_) = nullptr;
 
-    /// Counted in chunks fetched: the end of the stream that the source closed last, if it is the current one.
+    /// Counted in chunks fetched: the end of the oldest stream that the source has closed and the writer not finished.
     long long fetched_ ZQ_GUARDED_BY(consumerMutex_) = 0;
     long long streamEnd_ ZQ_GUARDED_BY(consumerMutex_) = kOpenEnd;
     std::uint32_t refusedAt_ ZQ_GUARDED_BY(consumerMutex_) = 0; ///< the platform time of the last refused write

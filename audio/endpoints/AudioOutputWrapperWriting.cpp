@@ -42,7 +42,9 @@ ResultCode AudioOutputWrapper::announceSourceClosed(int sinkIndex)
     endWaitAt_(1);
 
     // Counted with the mutex held, so that no fetch comes between: the stream ends with the chunks available now.
-    if (int const rest = sink_(kSinkIndex).requestChunksAvailable(); rest >= 0)
+    // An end that the writer has yet to reach stays, or its stream would run on into the next. The end of a stream
+    // that closes behind it is found where the source is inactive and has nothing left.
+    if (int const rest = sink_(kSinkIndex).requestChunksAvailable(); rest >= 0 && streamEnd_ == kOpenEnd)
         streamEnd_ = fetched_ + rest;
     return continueWriting_();
 }

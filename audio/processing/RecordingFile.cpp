@@ -167,10 +167,16 @@ std::int64_t RecordingFile::maxWavFrames_() const
 
 ResultCode RecordingFile::finish()
 {
-    // After a failure only the file's size tells how much of what was buffered has arrived.
+    // After a failure only the file's size tells how much of what was buffered has arrived. The file is cut back to
+    // whole frames, so that a recording that continues it lines up.
     bool const samplesWritten = file_.flush() == RC_OK && !full_;
-    if (!samplesWritten)
-        frames_ = (file_.size() - kHeaderSize) / frameSize_();
+    if (!samplesWritten) {
+        std::int64_t const start = isWav() ? kHeaderSize : 0;
+        std::int64_t const size = file_.size();
+        frames_ = std::max<std::int64_t>(size - start, 0) / frameSize_();
+        if (size > start)
+            file_.truncate(start + frames_ * frameSize_());
+    }
 
     auto const frames = static_cast<std::uint32_t>(std::clamp<std::int64_t>(frames_, 0, maxWavFrames_()));
     bool const headerWritten = !isWav() || writeAudioFileHeader(type_, &file_, format_, frames) == RC_OK;

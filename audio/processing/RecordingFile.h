@@ -9,8 +9,8 @@
 
 namespace velora::audio {
 
-/// The recorder's file, WAV or headerless. Whatever goes wrong, it holds an unbroken beginning of the stream, and the
-/// header says how much. It logs in the name of the recorder's operations. Not synchronised.
+/// The recorder's file, WAV or headerless. Whatever goes wrong, it holds an unbroken beginning of the stream in whole
+/// frames, and the header says how much. It logs in the name of the recorder's operations. Not synchronised.
 class RecordingFile
 {
 public:

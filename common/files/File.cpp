@@ -39,6 +39,13 @@ ResultCode File::seek(std::int64_t offset, eVantrel_PAL_SeekOrigin origin)
     return toResult(isValid() && Vantrel_PAL_fseek(handle_, offset, origin) == 0);
 }
 
+ResultCode File::truncate(std::int64_t size)
+{
+    // Flushed first, or buffered bytes would land beyond the cut later.
+    return toResult(isValid() && size >= 0 && flush() == RC_OK &&
+                    Vantrel_PAL_SetFileSize(handle_, static_cast<std::uint64_t>(size)) == 0 && seek(size) == RC_OK);
+}
+
 std::int64_t File::tell() const
 {
     return isValid() ? Vantrel_PAL_ftell(handle_) : -1;

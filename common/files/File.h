@@ -31,6 +31,9 @@ public:
     ResultCode flush();
     ResultCode seek(std::int64_t offset, eVantrel_PAL_SeekOrigin origin = VANTREL_PAL_SEEK_SET);
 
+    /// Cuts the file back to its first `size` bytes, and writes go on from there.
+    ResultCode truncate(std::int64_t size);
+
     /// Both are -1 on failure. The size does not count bytes that are still buffered.
     std::int64_t tell() const;
     std::int64_t size() const;

@@ -81,6 +81,11 @@ int Vantrel_PAL_GetFileSize(Vantrel_PAL_File* file, std::uint64_t* size)
     return 0;
 }
 
+int Vantrel_PAL_SetFileSize(Vantrel_PAL_File* file, std::uint64_t size)
+{
+    return ftruncate(fileno(native(file)), static_cast<off_t>(size));
+}
+
 bool Vantrel_PAL_IsDirectory(char const* path)
 {
     struct stat status = {};

@@ -38,6 +38,10 @@ std::int64_t Vantrel_PAL_ftell(Vantrel_PAL_File* file);
 /// 0 when it stored the size. Bytes that were written but not flushed are not counted.
 int Vantrel_PAL_GetFileSize(Vantrel_PAL_File* file, std::uint64_t* size);
 
+/// 0 when it cut the file back, or padded it with zeros, to `size` bytes. The position stays where it was, and bytes
+/// that were written but not flushed still land where they were written.
+int Vantrel_PAL_SetFileSize(Vantrel_PAL_File* file, std::uint64_t size);
+
 bool Vantrel_PAL_IsDirectory(char const* path);
 
 /// 0 when it stored the zero-terminated path.

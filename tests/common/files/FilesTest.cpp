@@ -38,6 +38,18 @@ TEST(File, IsWrittenPatchedAndReadBack)
     EXPECT_EQ(file.readAllData(all), RC_OUT_OF_MEMORY);
 }
 
+TEST(File, IsCutBackTogetherWithWhatItStillBuffers)
+{
+    test::TempDir const folder;
+    File file;
+    ASSERT_EQ(file.open(folder.file("data").c_str(), "wb"), RC_OK);
+    EXPECT_EQ(file.write("abcdef", 6), 6U);
+    EXPECT_EQ(file.truncate(2), RC_OK);
+    EXPECT_EQ(file.write("Z", 1), 1U);
+    EXPECT_EQ(file.close(), RC_OK);
+    EXPECT_EQ(folder.read("data"), "abZ");
+}
+
 TEST(File, ReachesBeyondFourGigabytes)
 {
     constexpr std::int64_t kFar = 5'000'000'000;
@@ -65,6 +77,7 @@ TEST(File, ReportsWhatItCannotDo)
     EXPECT_EQ(file.read(&byte, 1), 0U);
     EXPECT_EQ(file.write(&byte, 1), 0U);
     EXPECT_EQ(file.seek(0), RC_ERROR);
+    EXPECT_EQ(file.truncate(0), RC_ERROR);
     EXPECT_EQ(file.size(), -1);
 
     ASSERT_EQ(file.open("/dev/full", "wb"), RC_OK);

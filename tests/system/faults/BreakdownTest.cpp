@@ -80,7 +80,10 @@ TEST_F(Breakdown, AFullDiskUnderTheRecorderAndTheFileOutputLeavesBothFilesReadab
         expectDeactivation();
     }
     EXPECT_EQ(readBack(), numbered((kDiskBytes - 44) / 2));
-    EXPECT_EQ(readBack("-t s16 -r 16000 -c 1 out.raw"), numbered(kDiskBytes / 2));
+
+    // The file output keeps nothing of the chunk that did not fit, since it reports it as not written.
+    int const chunksThatFit = kDiskBytes / (kFrames * 2);
+    EXPECT_EQ(readBack("-t s16 -r 16000 -c 1 out.raw"), numbered(chunksThatFit * kFrames));
 }
 
 TEST_F(Breakdown, AMicrophoneThatDisappearsEndsEveryBranch)

@@ -89,10 +89,12 @@ struct sFullDisk
 {
     int frames; ///< of one chunk
     int chunksThatFit;
+    int strayBytes = 0; ///< that fit of the next chunk
 
     friend std::ostream& operator<<(std::ostream& out, sFullDisk const& disk)
     {
-        return out << disk.chunksThatFit << " chunks of " << disk.frames << " frames fit";
+        return out << disk.chunksThatFit << " chunks of " << disk.frames << " frames and " << disk.strayBytes
+                   << " bytes fit";
     }
 };
 
@@ -100,9 +102,10 @@ class FileOutputOnAFullDisk : public ManagerTest, public testing::WithParamInter
 {};
 
 // A chunk counts as written only once all its bytes are in the file, whether it is larger than the file's buffer or
-// a small one that a buffer would take before the disk refuses it.
+// a small one that a buffer would take before the disk refuses it. Of a chunk that only partly fits, nothing stays.
 INSTANTIATE_TEST_SUITE_P(ChunkSizes, FileOutputOnAFullDisk,
-                         testing::Values(sFullDisk{4096, 3}, sFullDisk{160, 3}, sFullDisk{160, 0}));
+                         testing::Values(sFullDisk{4096, 3}, sFullDisk{160, 3}, sFullDisk{160, 0},
+                                         sFullDisk{160, 3, 101}));
 
 TEST_P(FileOutputOnAFullDisk, EndsTheStreamWithOneErrorAndLosesNothingElse)
 {
@@ -113,7 +116,7 @@ TEST_P(FileOutputOnAFullDisk, EndsTheStreamWithOneErrorAndLosesNothingElse)
     ASSERT_TRUE(run({chain("write", {"in", "out"})}, {fileOutput(formatJson(16000, frames))}));
     int const seenEnds = in.foundInactive;
     {
-        SmallDisk const disk(fit * frames * sizeof(short));
+        SmallDisk const disk(fit * frames * sizeof(short) + GetParam().strayBytes);
         in.pushAll(numbered(kChunks * frames));
         in.close();
         EXPECT_TRUE(eventually([&] { return in.consumptions().size() == kChunks; }));

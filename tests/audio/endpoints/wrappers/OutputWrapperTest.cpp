@@ -223,6 +223,24 @@ TEST_F(OutputWrapper, AStreamEndsWhereItsSourceClosedItThoughTheNextHasBegun)
     EXPECT_EQ(speaker->count("endOfData"), 1);
 }
 
+TEST_F(OutputWrapper, TwoStreamsThatCloseBeforeTheFirstHasPlayedEndOneAfterTheOther)
+{
+    connect(3);
+    push(4);
+    prompt.close();
+    prompt.active = true;
+    push(2);
+    prompt.close();
+
+    EXPECT_EQ(speaker->play(), RC_OK);
+    EXPECT_EQ(speaker->count("write"), 4);
+    EXPECT_EQ(speaker->count("endOfData"), 1);
+    EXPECT_EQ(speaker->play(), RC_OK);
+    EXPECT_EQ(speaker->play(), RC_OK);
+    EXPECT_EQ(speaker->samples(), numbered(6 * kChunk));
+    EXPECT_EQ(speaker->count("endOfData"), 2);
+}
+
 TEST_F(OutputWrapper, WritesNothingBeforeTheOutputIsOpenAndForgetsNothing)
 {
     create(2);
@@ -263,7 +281,7 @@ TEST_F(OutputWrapper, WritesAndDiscardsOnlyOnItsWorkerWhenSoConfigured)
     EXPECT_EQ(speaker->samples(), numbered(20 * kChunk));
 
     // A played chunk goes back on the thread that reports it, a refused or discarded one on the worker, also when
-    // chunks come while the worker discards.
+    // chunks come while the worker discards, or while it waits for work.
     prompt.returnsHere = 0;
     speaker->setResult("write", RC_ERROR);
     speaker->during("abort", [&] { prompt.onCount = [&] { entered.set(), released.wait(); }; });
@@ -272,6 +290,10 @@ TEST_F(OutputWrapper, WritesAndDiscardsOnlyOnItsWorkerWhenSoConfigured)
     push(4);
     released.set();
     EXPECT_TRUE(eventually([&] { return prompt.consumptions().size() == 25; }));
+    for (std::size_t returned = 26; returned <= 30; ++returned) {
+        push(1);
+        EXPECT_TRUE(eventually([&] { return prompt.consumptions().size() == returned; }));
+    }
     EXPECT_EQ(prompt.returnsHere, 0);
     EXPECT_EQ(prompt.outstanding(), 0);
 }
@@ -427,11 +449,27 @@ TEST_F(OutputWrapper, ARefusedStreamThatNeverEndsPlaysAgainOnceTheOutputHasHadTi
     EXPECT_TRUE(log.has("requestChunksAndWrite(): customer takes data again."));
 }
 
-TEST_F(OutputWrapper, ASourceThatEndsAndRestartsDuringTheAbortOfARefusedStreamLosesNothingOfTheNext)
+struct sRestart
 {
-    connect(3);
+    char const* name;
+    char const* settings;
+    bool nextClosed;
+
+    friend std::ostream& operator<<(std::ostream& out, sRestart const& restart) { return out << restart.name; }
+};
+
+class RefusedStreamRestart : public OutputWrapper, public testing::WithParamInterface<sRestart>
+{};
+
+TEST_P(RefusedStreamRestart, ASourceThatEndsAndRestartsDuringTheAbortOfARefusedStreamLosesNothingOfTheNext)
+{
+    create(3, GetParam().settings);
+    ASSERT_EQ(activate(), RC_OK);
     push(1);
+    ASSERT_TRUE(speaker->waitForChunks(1));
     speaker->setResult("write", RC_ERROR);
+
+    // The refused stream ends with the one chunk after the refused one, and the next follows at once.
     speaker->during("abort", [&, once = std::make_shared<std::atomic<bool>>()] {
         if (once->exchange(true))
             return;
@@ -440,13 +478,27 @@ TEST_F(OutputWrapper, ASourceThatEndsAndRestartsDuringTheAbortOfARefusedStreamLo
         prompt.close();
         prompt.active = true;
         push(2);
+        if (GetParam().nextClosed)
+            prompt.close();
     });
     push(1);
+    EXPECT_TRUE(speaker->waitForChunks(3));
     EXPECT_EQ(speaker->chunks(),
               (std::vector{numbered(kChunk), numbered(kChunk, 3 * kChunk), numbered(kChunk, 4 * kChunk)}));
     EXPECT_EQ(prompt.consumptions(), std::vector(3, aborted(5000)));
     EXPECT_EQ(prompt.outstanding(), 2);
+    if (GetParam().nextClosed) {
+        EXPECT_TRUE(speaker->waitFor("endOfData"));
+    } else {
+        EXPECT_EQ(speaker->count("endOfData"), 0);
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(OutputWrapper, RefusedStreamRestart,
+                         testing::Values(sRestart{"NextLeftOpen", R"("ow_start_burst": 50)", false},
+                                         sRestart{"NextClosed", R"("ow_start_burst": 50)", true},
+                                         sRestart{"NextClosedOnTheWorker", R"("ow_always_use_thread": true)", true}),
+                         [](testing::TestParamInfo<sRestart> const& restart) { return restart.param.name; });
 
 TEST_F(OutputWrapper, OneThreadAtATimeFetchesTheRestOfARefusedStream)
 {

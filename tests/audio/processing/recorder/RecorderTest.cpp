@@ -232,11 +232,32 @@ TEST_F(Recorder, AFullDiskIsReportedAndLeavesAReadableFile)
     }
     in->push(Samples(320, 8)); // there is room again, but these would follow a gap
     EXPECT_EQ(recorder->stop(SM_NOW), RC_ERROR);
-    EXPECT_TRUE(recorded() == wav(Samples(2 * 2500, 7), 16000, 2) + toBytes({7}));
+    EXPECT_TRUE(recorded() == wav(Samples(2 * 2500, 7), 16000, 2));
     EXPECT_EQ(log.count("run(): writing to file failed"), 1);
 
     ASSERT_EQ(start(), RC_OK);
     EXPECT_EQ(recorder->stop(SM_NOW), RC_OK);
+}
+
+TEST_F(Recorder, ARecordingThatTheDiskCutShortCanBeContinued)
+{
+    connect(pcm(16000, 2, 2));
+    for (FileType const type : {FT_WAV, FT_RAW}) {
+        SCOPED_TRACE(type == FT_WAV ? "wav" : "raw");
+        int const header = type == FT_WAV ? 44 : 0;
+        ASSERT_EQ(start(type), RC_OK);
+        {
+            // Half of the second frame fits.
+            SmallDisk const disk(header + 3 * 2);
+            in->push({1, 2, 10, 20});
+            EXPECT_EQ(recorder->stop(SM_NOW), RC_ERROR);
+        }
+        ASSERT_EQ(start(type, FM_APPEND), RC_OK);
+        in->push({3, 4, 30, 40});
+        EXPECT_EQ(recorder->stop(SM_NOW), RC_OK);
+        Samples const frames{1, 10, 3, 30, 4, 40};
+        EXPECT_EQ(recorded(), type == FT_WAV ? wav(frames, 16000, 2) : toBytes(frames));
+    }
 }
 
 TEST_F(Recorder, StopsWritingAtTheLimitOfAWavFile)
