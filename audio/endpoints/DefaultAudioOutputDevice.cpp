@@ -9,6 +9,8 @@ namespace velora::audio {
 
 using common::ScopedLock;
 using common::unlocked;
+using common::logging::LL_ERROR;
+using common::logging::LogLevel;
 
 ResultCode DefaultAudioOutput::open()
 {
@@ -61,7 +63,8 @@ void DefaultAudioOutput::waitWhileClosing_()
         unlocked(mutex_, [this] { closeBarrier_.wait(); });
 }
 
-ResultCode DefaultAudioOutput::openAudioDevice_()
+/// One that a write asks for may try a lost device again, and is logged as such.
+ResultCode DefaultAudioOutput::openAudioDevice_(bool forWrite)
 {
     DeviceTrace trace(device_, __func__);
     if (!checkAdapter_(trace))
@@ -70,9 +73,11 @@ ResultCode DefaultAudioOutput::openAudioDevice_()
         return trace.finish(DEVICE_NEEDLESS(trace, "audio output device already opened."));
     if (config_)
         device_.updateDeviceName(trace, config_->getDeviceName());
-    if (palAdapter_->open(device_.deviceName()) != RC_OK)
-        return trace.finish(
-            DEVICE_FAILURE(trace, "unable to open audio output device: %s", palAdapter_->getErrorText()));
+    if (palAdapter_->open(device_.deviceName()) != RC_OK) {
+        LogLevel const level = forWrite ? reportLoss_() : LL_ERROR;
+        DEVICE_LOG(trace, level, "unable to open audio output device: %s", palAdapter_->getErrorText());
+        return trace.finish(RC_ERROR);
+    }
     DEVICE_INFO(trace, "audio output device successfully opened.");
 
     if (isRawAudioLogged(device_.logModule())) {

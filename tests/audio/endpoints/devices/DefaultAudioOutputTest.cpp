@@ -1,7 +1,9 @@
 #include "audio/endpoints/DefaultAudioOutput.h"
 
+#include "audio/endpoints/AudioOutputWrapper.h"
 #include "tests/audio/endpoints/devices/DeviceFixture.h"
 #include "tests/support/HeapProbe.h"
+#include "tests/support/TestInput.h"
 #include "tests/support/TestProducer.h"
 
 #include <future>
@@ -336,6 +338,53 @@ TEST_F(LostDevice, HandsBackWhatItHeldAsAbortedAndIsClosedAtOnceAlsoWhenItIsOpen
 TEST_F(LostDevice, RefusesTheRestOfTheStreamWithOneErrorOfItsOwn)
 {
     loseWhilePlaying("", 2);
+}
+
+/// A sound server that stays away for many periods of the wrapper's retry, under a host input that streams on.
+TEST_F(LostDevice, ThatStaysLostLogsOneErrorTriesAgainQuietlyAndSaysWhenItTakesDataAgain)
+{
+    log.setLevel(common::logging::LL_INFO);
+    configureDevice("host", "device", "DefaultAudioOutput", "");
+    TestInput host("host", kRate, kFrames);
+    ASSERT_EQ(manager().activateScenario("s"), RC_OK);
+    ASSERT_TRUE(host.waitFor("startCapture"));
+
+    // Each package comes a retry period after the last, once the one before has gone all the way.
+    host.during("read", [&] { clock.advance(AudioOutputWrapper::kRecoveryMs); });
+    int fed = 0;
+    auto const feed = [&] { EXPECT_EQ(host.feed(package(fed++)), RC_OK); };
+    for (int i = 0; i < 3; ++i)
+        feed();
+    ASSERT_TRUE(eventually([&] { return speaker.pending() == 3; }));
+
+    speaker.fail("Open");
+    speaker.lose();
+    ASSERT_TRUE(speakerCloses());
+    constexpr int kRetries = 12;
+    char const* const refusedOpen = "unable to open audio output device: scripted failure";
+    for (int retry = 1; retry <= kRetries; ++retry) {
+        feed();
+        ASSERT_TRUE(log.waitFor(refusedOpen, retry));
+    }
+    speaker.fail("Open", false);
+    feed();
+    ASSERT_TRUE(eventually([&] { return speaker.pending() == 1; }));
+    EXPECT_TRUE(speaker.play());
+
+    EXPECT_THAT(
+        log.errors(),
+        ElementsAre(
+            R"(DefaultAudioOutput::fpPackagePlayed_(): [dev="card"]: audio output device lost, what it held goes back unplayed: scripted failure)"));
+    EXPECT_THAT(log.warnings(), IsEmpty());
+    auto const lines = log.lines();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [&](LogCapture::sLine const& line) {
+                                return line.level == common::logging::LL_INFO &&
+                                       line.text.find(refusedOpen) != std::string::npos;
+                            }),
+              kRetries);
+    EXPECT_EQ(log.count("audio output device takes data again."), 1);
+    EXPECT_EQ(manager().deActivateScenario("s"), RC_OK);
 }
 
 TEST_F(DeviceOutput, IsOpenFromTheFirstWriteUntilTheStreamIsPlayedOutOrAborted)
