@@ -20,6 +20,9 @@ ResultCode DefaultAudioOutput::open()
         return trace.finish(RC_OK);
     ResultCode const result = openAudioDevice_();
     opensOnWrite_ = result == RC_OK;
+    // Whatever was lost before, the caller begins afresh.
+    if (result == RC_OK)
+        lossReported_ = false;
     return trace.finish(result);
 }
 

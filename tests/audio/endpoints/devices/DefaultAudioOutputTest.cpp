@@ -208,8 +208,7 @@ protected:
         EXPECT_THAT(
             log.errors(),
             ElementsAre(
-                R"(DefaultAudioOutput::write(): [dev="card"]: Vantrel_PAL_AudioOut_Write() failed: scripted failure)",
-                "requestChunksAndWrite(): handing data to customer failed."));
+                R"(DefaultAudioOutput::write(): [dev="card"]: Vantrel_PAL_AudioOut_Write() failed: scripted failure)"));
 
         speaker.fail("Write", false);
         push(2);
@@ -259,31 +258,30 @@ TEST_F(RefusingDevice, RacesWithReportsAbortsAndDisconnectionsAndLosesNoChunk)
         EXPECT_EQ(log.count(complaint), 0) << complaint;
 }
 
-TEST_F(RefusingDevice, ThatCannotBeOpenedAgainLogsOneErrorPerStreamNamingTheCallThatFailed)
+TEST_F(RefusingDevice, ThatCannotBeOpenedAgainLogsOneErrorPerLossNamingTheCallThatFailed)
 {
     ASSERT_EQ(activate(), RC_OK);
     push(1);
     producer.close();
     EXPECT_TRUE(speaker.play());
 
+    // The first stream finds the device lost and cannot open it again; the others find it closed, as the first left
+    // it, and try it again.
     speaker.fail("Write");
     speaker.fail("Open");
-    for (int stream = 0; stream < 2; ++stream) {
+    std::vector<std::string> const lost{
+        R"(DefaultAudioOutput::write(): [dev="card"]: Vantrel_PAL_AudioOut_Write() failed: scripted failure)"};
+    std::vector<std::string> const refused{
+        R"(DefaultAudioOutput::openAudioDevice_(): [dev="card"]: unable to open audio output device: scripted failure)"};
+    for (int stream = 0; stream < 3; ++stream) {
         SCOPED_TRACE(stream);
         log.clear();
         push(2);
-        producer.close();
-        EXPECT_THAT(
-            log.errors(),
-            ElementsAre(
-                R"(DefaultAudioOutput::openAudioDevice_(): [dev="card"]: unable to open audio output device: scripted failure)",
-                "requestChunksAndWrite(): handing data to customer failed."));
-        // The first stream finds the device lost; the second finds it closed, as the first left it.
-        std::vector<std::string> const lost{
-            R"(DefaultAudioOutput::write(): [dev="card"]: Vantrel_PAL_AudioOut_Write() failed: scripted failure)"};
+        EXPECT_EQ(producer.close(), RC_OK);
+        EXPECT_EQ(log.errors(), stream == 0 ? refused : std::vector<std::string>{});
         EXPECT_EQ(log.warnings(), stream == 0 ? lost : std::vector<std::string>{});
     }
-    EXPECT_EQ(producer.consumptions().size(), 5U);
+    EXPECT_EQ(producer.consumptions().size(), 7U);
     EXPECT_EQ(producer.outstanding(), 0);
 }
 
@@ -306,11 +304,10 @@ protected:
         std::vector<sConsumption> expected(4 + waiting, {2000, kAborted});
         expected[0] = {2000};
         EXPECT_EQ(producer.consumptions(), expected);
-        std::vector<std::string> errors{
-            R"(DefaultAudioOutput::fpPackagePlayed_(): [dev="card"]: audio output device lost, what it held goes back unplayed: scripted failure)"};
-        if (waiting > 0)
-            errors.emplace_back("requestChunksAndWrite(): handing data to customer failed.");
-        EXPECT_EQ(log.errors(), errors);
+        EXPECT_THAT(
+            log.errors(),
+            ElementsAre(
+                R"(DefaultAudioOutput::fpPackagePlayed_(): [dev="card"]: audio output device lost, what it held goes back unplayed: scripted failure)"));
         EXPECT_THAT(log.warnings(), IsEmpty());
 
         push(2);
@@ -335,7 +332,7 @@ TEST_F(LostDevice, HandsBackWhatItHeldAsAbortedAndIsClosedAtOnceAlsoWhenItIsOpen
     loseWhilePlaying(kOpenForEachPlayback, 0);
 }
 
-TEST_F(LostDevice, RefusesTheRestOfTheStreamWithOneErrorOfItsOwn)
+TEST_F(LostDevice, RefusesTheRestOfTheStreamWithoutAnotherError)
 {
     loseWhilePlaying("", 2);
 }
