@@ -30,11 +30,10 @@ ResultCode DefaultAudioOutput::close()
 {
     DeviceTrace trace(device_, __func__);
     ScopedLock const lock(mutex_);
-    if (settings_.openCloseForEachStream && allBuffersFree_() && announcerId_ == 0)
-        return trace.finish(RC_OK);
 
     // The chunks go back to their producer after this call, so the device cannot be left to play them out. One that
-    // was lost has been closed already, or is being closed by its last report.
+    // was lost, or whose stream has been played out, has been closed already, or is being closed by its last report;
+    // one that opens for each stream may still be open all the same, for a caller that did not end the stream.
     if (!checkAdapter_(trace))
         return trace.finish(RC_OK);
     waitWhileClosing_();

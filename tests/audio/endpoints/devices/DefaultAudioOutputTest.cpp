@@ -165,6 +165,22 @@ TEST_F(DeviceOutput, FailingCallsGiveTheReason)
     EXPECT_TRUE(log.has("no free buffers available."));
 }
 
+/// As a host does that drives the output itself.
+TEST_F(DeviceOutput, ACloseClosesWhatIsOpenInEitherMode)
+{
+    Array<short> const samples(kFrames);
+    for (bool const openClose : {false, true}) {
+        SCOPED_TRACE(openClose);
+        DefaultAudioOutput output("direct", "card", result, kRate, kFrames, 1, 2, 0, openClose, &manager());
+        ASSERT_EQ(output.open(), RC_OK);
+        ASSERT_EQ(output.write(samples), RC_OK);
+        EXPECT_TRUE(speaker.play());
+        EXPECT_EQ(output.close(), RC_OK);
+        EXPECT_FALSE(speaker.isOpen());
+        EXPECT_EQ(output.close(), RC_OK);
+    }
+}
+
 TEST_F(DeviceOutput, AnAbortReturnsEveryChunkEvenIfTheDeviceDoesNot)
 {
     ASSERT_EQ(activate(), RC_OK);
