@@ -46,9 +46,6 @@ public:
     /// The output has finished with its oldest chunk. `timeStamp` is when that was played; negative means now.
     virtual ResultCode announceProcessedData(IAudioOutput const* output, long long timeStamp) = 0;
 
-    /// The same for a chunk that the output could not play, as when its device is lost: it goes back as aborted.
-    virtual ResultCode announceLostData(IAudioOutput const* output, long long timeStamp) = 0;
-
     /// Accepted once. The manager keeps what it needs, so `configuration` may go afterwards.
     virtual ResultCode configure(common::IConfiguration const* configuration) = 0;
 
@@ -67,8 +64,15 @@ public:
     /// a failure the scenario counts as active, and a second call finishes the job.
     virtual ResultCode deActivateScenario(char const* name) = 0;
 
+    // Hosts are built against the table of the operations above and the destructor, in that order, so the destructor
+    // stays where it is and a new operation comes after it.
 protected:
     virtual ~IAudioManager() = default;
+
+public:
+    /// Like `announceProcessedData`, for a chunk that the output could not play, as when its device is lost: it goes
+    /// back as aborted.
+    virtual ResultCode announceLostData(IAudioOutput const* output, long long timeStamp) = 0;
 };
 
 } // namespace velora::audio

@@ -169,7 +169,7 @@ ResultCode AudioOutputWrapper::announceSourceDisconnected(int sinkIndex)
     reportFailure(rc, handBackLeftovers_(__func__, end));
 
     // Another thread may have a chunk in hand, and this is the last moment at which the source takes it.
-    unlocked(consumerMutex_, [this] { sourceUsers_.waitForOthers(); });
+    unlocked(consumerMutex_, [this] { sink_(kSinkIndex).waitForReturns(); });
     announcementMissed_ = false;
     endAbort_();
     return rc;

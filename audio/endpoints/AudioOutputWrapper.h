@@ -148,7 +148,6 @@ private:
     common::Semaphore wakeSemaphore_;
     common::WaitCondition abortDone_;
     common::WaitCondition writeDone_;
-    CallCounter sourceUsers_; ///< the threads that a disconnection lets finish while the source is still there
 
     eWriteState writeState_ ZQ_GUARDED_BY(consumerMutex_) = WS_WAIT_FOR_START_BURST;
     bool opened_ ZQ_GUARDED_BY(consumerMutex_) = false;

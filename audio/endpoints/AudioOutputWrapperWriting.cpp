@@ -101,7 +101,7 @@ void AudioOutputWrapper::endWaitAt_(int chunkCount)
 {
     if (writeState_ != WS_WAIT_FOR_START_BURST || isBlocked_())
         return;
-    CallCounter::Call const use(sourceUsers_);
+    AudioSinkImpl::ReturnUnderWay const use(sink_(kSinkIndex));
     int const available = chunksAvailable_();
 
     // Nothing available is no stream, whatever the start burst.
@@ -138,7 +138,7 @@ void AudioOutputWrapper::run()
             return;
         workerWoken_ = false;
         if (!isBlocked_() && std::exchange(announcementMissed_, false)) {
-            CallCounter::Call const use(sourceUsers_);
+            AudioSinkImpl::ReturnUnderWay const use(sink_(kSinkIndex));
             endWaitAt_(chunksToStart_());
         }
         requestChunksAndWrite_(false);
@@ -165,7 +165,7 @@ ResultCode AudioOutputWrapper::requestChunksAndWrite_(bool onCallersThread)
         passDue_ = true;
     if ((writeState_ != WS_READY && writeState_ != WS_DISCARDING) || writerThreadId_ != kNoThread || isBlocked_())
         return RC_OK;
-    CallCounter::Call const use(sourceUsers_);
+    AudioSinkImpl::ReturnUnderWay const use(sink_(kSinkIndex));
     writerThreadId_ = Vantrel_PAL_ThreadGetCurrentID();
 
     ResultCode rc = RC_OK;
@@ -358,7 +358,7 @@ ResultCode AudioOutputWrapper::handBack_(sFinishedChunk const& finished, char co
     auto const failure = [&](char const* text) {
         return operation != nullptr ? LOG_FAILURE(logModule_, "%s(): %s", operation, text) : RC_ERROR;
     };
-    CallCounter::Call const use(sourceUsers_);
+    AudioSinkImpl::ReturnUnderWay const use(sink_(kSinkIndex));
     ScopedUnlock const unlock(consumerMutex_);
     AudioSinkImpl const& sink = sink_(kSinkIndex);
     if (sink.announceReturnAudioChunk(finished.chunk) != RC_OK)

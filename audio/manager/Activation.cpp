@@ -73,16 +73,26 @@ ResultCode AudioManagerImpl::activate_(String const& name)
     sScenarioPath* const paths = scenario->connections.writableData();
     if (paths == nullptr)
         return RC_ERROR;
+    // The scenario counts as active, and each path as held, from before its connection is made: a callback that
+    // destroys one of its modules on the way then ends it as any active scenario, the connection under way included.
+    scenario->isActive = true;
     for (int index = 0; index < scenario->connections.count(); ++index) {
         sScenarioPath& path = paths[index];
-        if (ResultCode const rc = makeLive_(name.printable(), *path.connection); rc != RC_OK) {
-            disconnectModules_(*scenario, eOnFailure::Forget);
-            return rc;
-        }
         ++path.connection->activeUseCount;
         path.isHeld = true;
+        ResultCode rc = makeLive_(name.printable(), *path.connection);
+        if (!scenario->isActive)
+            rc = LOG_FAILURE(managerLog(),
+                             "activateScenario(\"%s\"): a module of the scenario was destroyed during the activation.",
+                             name.printable());
+        if (rc == RC_OK)
+            continue;
+        if (std::exchange(path.isHeld, false))
+            --path.connection->activeUseCount;
+        disconnectModules_(*scenario, eOnFailure::Forget);
+        scenario->isActive = false;
+        return rc;
     }
-    scenario->isActive = true;
     return RC_OK;
 }
 

@@ -22,8 +22,8 @@ class AudioOutputWrapper;
 /// so does a module that the host destroys in a callback; any other call back into them on that thread is refused
 /// (`StructuralCall`).
 ///
-/// `managerMutex_` is taken second and guards the lists. It is released while a module is constructed, destroyed or
-/// disconnected, and no index or reference into a list is kept across that.
+/// `managerMutex_` is taken second and guards the lists. It is released while a module is constructed, destroyed,
+/// connected or disconnected, and no index or reference into a list is kept across that.
 ///
 /// The announcements and the configuration look-ups take neither, so a stream never waits for a scenario operation.
 /// Nothing that tears down needs memory.

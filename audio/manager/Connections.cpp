@@ -55,16 +55,24 @@ ResultCode AudioManagerImpl::connectModules_(IAudioSource const* source, IAudioS
         LOG_AT(managerLog(), level, "connectModules_(): %s (source \"%s\" sink \"%s\").", event,
                source->getSourceName(), sink->getSinkName());
     };
-    if (ResultCode const rc = const_cast<IAudioSink*>(sink)->connectAudioSource(source); rc != RC_OK) {
-        report(common::logging::LL_ERROR, "connect failed");
-        return rc;
-    }
+    // Stored first, so that a callback that destroys a module of the scenario finds the connection and ends it, and
+    // made with the mutex released, as a disconnection is, because ending it comes back into the manager.
     liveConnections_.insert(source, sink);
     if (!liveConnections_.isValid()) {
         liveConnections_.setValid();
         report(common::logging::LL_ERROR, "storing connection info failed");
-        disconnect_(sink);
         return RC_ERROR;
+    }
+    ResultCode const rc =
+        common::unlocked(managerMutex_, [&] { return const_cast<IAudioSink*>(sink)->connectAudioSource(source); });
+    auto live = liveConnections_.getFirst(source);
+    // Ended from inside, and either end may be gone: the activation says why.
+    if (live.getValue() != sink)
+        return RC_ERROR;
+    if (rc != RC_OK) {
+        liveConnections_.erase(live);
+        report(common::logging::LL_ERROR, "connect failed");
+        return rc;
     }
 
     // Asked again, because a sink that accepts any format has only now taken the real one.

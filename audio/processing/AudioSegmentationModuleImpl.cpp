@@ -270,7 +270,7 @@ ResultCode AudioSegmentationModuleImpl::announceReturnedAudioChunk(int sourceInd
     ScopedLock const lock(processorMutex_);
     ResultCode rc = RC_OK;
     if (withConsumer_.remove(chunk)) {
-        CallCounter::Call const call(inputCalls_);
+        AudioSinkImpl::ReturnUnderWay const returning(sink_(kInput));
         if (unlocked(processorMutex_, [&] { return sink_(kInput).announceReturnAudioChunk(chunk); }) != RC_OK)
             rc = LOG_FAILURE(logModule_, "announceReturnedAudioChunk(): returning chunk failed.");
     } else if (orphanCount_ > 0) {

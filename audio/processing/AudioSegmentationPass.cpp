@@ -161,7 +161,7 @@ ResultCode AudioSegmentationModuleImpl::trim_(ChunkQueue& queue, long long keep,
 
 ResultCode AudioSegmentationModuleImpl::returnChunk_(IAudioChunk const* chunk, IAudioSource::eConsumptionType type)
 {
-    CallCounter::Call const call(inputCalls_);
+    AudioSinkImpl::ReturnUnderWay const returning(sink_(kInput));
     ScopedUnlock const unlock(processorMutex_);
     ResultCode rc = RC_OK;
     if (sink_(kInput).announceReturnAudioChunk(chunk) != RC_OK)

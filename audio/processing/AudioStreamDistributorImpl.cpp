@@ -63,6 +63,7 @@ ResultCode AudioStreamDistributorImpl::announceSourceDisconnected(int sinkIndex)
         return RC_ERROR;
     ScopedLock const lock(processorMutex_);
     closeInput_();
+    masterReports_.forget();
 
     // A consumer that stays would wait for ever for the end of its stream.
     for (int index = 0; index < numSources_; ++index) {
@@ -150,8 +151,11 @@ ResultCode AudioStreamDistributorImpl::resetOnDisconnect_(int index, bool consum
     // A slave that outlasts the master has done no wrong by holding chunks, and will return them.
     int dropped = 0;
     int onTour = 0;
+    ResultCode rc = pool.dropFilled(dropped);
+    if (rc == RC_OK && consumerGone)
+        rc = pool.reclaim(onTour);
     RETURN_IF_FAILED(
-        logModule_, consumerGone ? pool.reclaim(onTour) : pool.dropFilled(dropped),
+        logModule_, rc,
         "announceSinkDisconnected(): outputStreams_.get(index=%d).bufferQueue->resetBuffer() failed with result=%s.",
         index);
     LOG_INFO(logModule_,
@@ -162,6 +166,10 @@ ResultCode AudioStreamDistributorImpl::resetOnDisconnect_(int index, bool consum
         LOG_ERROR(logModule_,
                   "announceSinkDisconnected(): %d audio chunks were not returned by the connected sink (index=%d).",
                   onTour, index);
+
+    // The master's consumer has gone, and will report none of the chunks that it never saw.
+    if (index == masterOutputIndex_)
+        reportDumped_("announceSinkDisconnected", dropped + masterReports_.forget());
     return RC_OK;
 }
 
@@ -202,6 +210,10 @@ ResultCode AudioStreamDistributorImpl::startOutput_(int index)
     if (dropped > 0)
         LOG_WARNING(logModule_, "sink connected to source %d did not request %d announced chunks, they were dumped.",
                     index, dropped);
+
+    // They belong to the last stream, so the producer hears of them before it is started again.
+    if (index == masterOutputIndex_)
+        reportDumped_("requestStartGeneratingData", masterReports_.dumped(dropped));
     return RC_OK;
 }
 
@@ -225,7 +237,7 @@ ResultCode AudioStreamDistributorImpl::stopOutput_(int index)
         return RC_OK;
 
     // A consumer takes an inactive output with nothing left for the end of its stream. So neither the close nor the
-    // inactivity may overtake the announcement of a chunk that the pass has filled already: both wait for its end.
+    // inactivity may overtake the announcement of a chunk that has been filled already: both wait for it.
     if (distributing_) {
         LOG_INFO(logModule_, "requestStopGeneratingData(): [index=%d] delay sending announceSourceClosed", index);
         output.closePending = true;
@@ -249,7 +261,11 @@ ResultCode AudioStreamDistributorImpl::requestAudioChunk(int sourceIndex, IAudio
     if (checkInstanceAndSourceIndex(sourceIndex) != RC_OK)
         return RC_ERROR;
     ScopedLock const lock(processorMutex_);
-    return isAborting_() ? RC_ERROR : outputStreams_[sourceIndex].bufferQueue.lend(chunk);
+    if (isAborting_() || outputStreams_[sourceIndex].bufferQueue.lend(chunk) != RC_OK)
+        return RC_ERROR;
+    if (sourceIndex == masterOutputIndex_)
+        masterReports_.fetched();
+    return RC_OK;
 }
 
 ResultCode AudioStreamDistributorImpl::announceReturnedAudioChunk(int sourceIndex, IAudioChunk const* chunk)
@@ -271,8 +287,17 @@ ResultCode AudioStreamDistributorImpl::announceSuccessorsAudioChunkConsumption(i
 {
     if (checkInstanceAndSourceIndex(sourceIndex) != RC_OK)
         return RC_ERROR;
-    return sourceIndex == masterOutputIndex_ ? sink_(kInput).announceSuccessorsAudioChunkConsumption(timeStamp, type)
-                                             : RC_OK;
+    if (sourceIndex != masterOutputIndex_)
+        return RC_OK;
+
+    // What was dumped right after this chunk follows its report.
+    ScopedLock const lock(processorMutex_);
+    AudioSinkImpl::ReturnUnderWay const returning(sink_(kInput));
+    int const dumped = masterReports_.reported();
+    ResultCode const rc = unlocked(
+        processorMutex_, [&] { return sink_(kInput).announceSuccessorsAudioChunkConsumption(timeStamp, type); });
+    reportDumped_(__func__, dumped);
+    return rc;
 }
 
 } // namespace velora::audio

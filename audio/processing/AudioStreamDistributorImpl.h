@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio/processing/DistributorPool.h"
+#include "audio/processing/DumpedReports.h"
 #include "audio/processing/PullingProcessor.h"
 
 namespace velora::audio {
@@ -50,7 +51,7 @@ private:
         DistributorPool bufferQueue;
         bool started = false;
         bool active = false;
-        bool closePending = false; ///< stopped in the middle of a pass, and active until its end, which closes it
+        bool closePending = false; ///< stopped while a chunk is distributed, and active until that chunk is announced
         bool abortDue = false;
         eNews news = eNews::None;
     };
@@ -77,6 +78,9 @@ private:
     ResultCode distribute_(IAudioChunk const& chunk) ZQ_REQUIRES(processorMutex_);
     ResultCode announceNews_() ZQ_REQUIRES(processorMutex_);
 
+    /// Reports that many of the master's chunks upstream as aborted, with the mutex released.
+    ResultCode reportDumped_(char const* operation, int count) ZQ_REQUIRES(processorMutex_);
+
     ResultCode abort_() ZQ_REQUIRES(processorMutex_);
     ResultCode abortConsumer_(int index) const;
     ResultCode resetOnAbort_(int index) ZQ_REQUIRES(processorMutex_);
@@ -91,8 +95,10 @@ private:
 
     /// One for each source.
     std::unique_ptr<sStreamSrcBuf[]> outputStreams_ ZQ_GUARDED_BY(processorMutex_);
+    /// The master's chunks that the producer has not heard of yet.
+    DumpedReports masterReports_ ZQ_GUARDED_BY(processorMutex_);
 
-    /// The running pass has fetched a chunk.
+    /// From the copying of a chunk to the end of its announcements.
     bool distributing_ ZQ_GUARDED_BY(processorMutex_) = false;
 };
 

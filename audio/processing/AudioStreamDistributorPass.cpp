@@ -31,6 +31,17 @@ ResultCode AudioStreamDistributorImpl::process_(IAudioChunk const& chunk)
     if (unlocked(processorMutex_, [&] { return sink_(kInput).announceReturnAudioChunk(&chunk); }) != RC_OK)
         rc = LOG_FAILURE(logModule_, "process(): announceReturnAudioChunk() failed for sink %i.", kInput);
     reportFailure(rc, announceNews_());
+    distributing_ = false;
+
+    // A pass lasts as long as the input keeps up, and a consumer that has stopped waits for the end of its stream.
+    for (int index = 0; index < numSources_; ++index) {
+        sStreamSrcBuf& output = outputStreams_[index];
+        if (std::exchange(output.closePending, false)) {
+            output.active = false;
+            output.news = eNews::Closed;
+        }
+    }
+    announceNews_();
     return rc;
 }
 
@@ -80,15 +91,11 @@ ResultCode AudioStreamDistributorImpl::announceNews_()
 
 void AudioStreamDistributorImpl::finishPass_()
 {
-    distributing_ = false;
-    bool const ended = outputStreams_[masterOutputIndex_].active && inputHasEnded_();
+    if (!outputStreams_[masterOutputIndex_].active || !inputHasEnded_())
+        return;
     for (int index = 0; index < numSources_; ++index) {
-        sStreamSrcBuf& output = outputStreams_[index];
-        bool const closes = output.closePending || (ended && output.active);
-        if (closes)
-            output.news = eNews::Closed;
-        output.closePending = false;
-        output.active = output.active && !closes;
+        if (std::exchange(outputStreams_[index].active, false))
+            outputStreams_[index].news = eNews::Closed;
     }
     announceNews_();
 }
@@ -138,6 +145,8 @@ ResultCode AudioStreamDistributorImpl::resetOnAbort_(int index)
     int unreported = 0;
     if (index == masterOutputIndex_ && pool.dropFilled(unreported) != RC_OK)
         LOG_ERROR(logModule_, "requestAbortProcessing(): Error when cleaning the buffer for source %i", index);
+    if (index == masterOutputIndex_)
+        unreported += masterReports_.forget();
 
     int onTour = 0;
     if (pool.writeOff(onTour) == RC_OK)
@@ -153,17 +162,23 @@ ResultCode AudioStreamDistributorImpl::resetOnAbort_(int index)
                   "abort behaviour !!!",
                   onTour, index);
 
+    return reportDumped_("requestAbortProcessing", unreported);
+}
+
+ResultCode AudioStreamDistributorImpl::reportDumped_(char const* operation, int count)
+{
     // The master's consumer never saw these, and the producer expects one report for each chunk.
+    if (count <= 0)
+        return RC_OK;
+    AudioSinkImpl::ReturnUnderWay const returning(sink_(kInput));
     ScopedUnlock const unlock(processorMutex_);
     ResultCode rc = RC_OK;
-    for (; unreported > 0; --unreported) {
+    for (; count > 0; --count) {
         if (ResultCode const reported =
                 sink_(kInput).announceSuccessorsAudioChunkConsumption(kNoTimeStamp, IAudioSource::CT_ABORTED);
             reported != RC_OK)
-            rc = LOG_FAILURE(
-                logModule_,
-                "requestAbortProcessing(): announceSuccessorsAudioChunkConsumption() failed with result=%s.",
-                toString(reported));
+            rc = LOG_FAILURE(logModule_, "%s(): announceSuccessorsAudioChunkConsumption() failed with result=%s.",
+                             operation, toString(reported));
     }
     return rc;
 }

@@ -34,15 +34,13 @@ ResultCode AudioToFileImpl::init_(char const* instanceName)
 {
     if (common::StringConst(instanceName).isEmpty())
         return LOG_FAILURE(logModule_, "Con: param check failed.");
-    if (!controlMutex_.isValid() || !consumerMutex_.isValid() || !wakeUp_.isValid() || !passDone_.isValid() ||
-        !streamEnded_.isValid())
+    if (!controlMutex_.isValid() || !consumerMutex_.isValid() || !wakeUp_.isValid() || !streamEnded_.isValid())
         return LOG_FAILURE(logModule_, "Con: internal error.");
 
     auto const formats = [this] {
         ScopedLock const lock(consumerMutex_);
         return Array<AudioFormat>::of({format_});
     }();
-    passDone_.unlock();
     if (Thread::start() != RC_OK)
         return LOG_FAILURE(logModule_, "Con: failed to start worker thread.");
     return initAudioConsumer(instanceName, Array<String>::of({instanceName}), formats);

@@ -75,7 +75,6 @@ private:
     CallCounter waitingStops_;
 
     common::Semaphore wakeUp_;
-    common::WaitCondition passDone_;    ///< closed while the worker is in a pass
     common::WaitCondition streamEnded_; ///< closed from the start of a recording to the end of its stream, or its own
 
     /// Both change with both mutexes held.

@@ -44,7 +44,7 @@ void AudioToFileImpl::leaveSource_()
     ScopedLock const lock(consumerMutex_);
     if (!std::exchange(connected_, false))
         return;
-    unlocked(consumerMutex_, [this] { return passDone_.wait(); });
+    unlocked(consumerMutex_, [this] { sink_(kSink).waitForReturns(); });
     markEndOfStream_();
 }
 
@@ -97,10 +97,13 @@ void AudioToFileImpl::run()
             wakeUp_.wait(mustRetry ? kRetryMs : common::Semaphore::kForever);
             wakeUp_.reset();
         }
-        passDone_.lock();
+        if (quit_)
+            break;
+
+        // A disconnection waits for the pass, which may hold a chunk.
+        AudioSinkImpl::ReturnUnderWay const pass(sink_(kSink));
         drain_();
         checkForEndOfStream_();
-        passDone_.unlock();
     }
     LOG_INFO(logModule_, " Thread run finished");
 }

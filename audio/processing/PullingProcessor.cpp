@@ -37,7 +37,7 @@ ResultCode PullingProcessor::requestChunksAndProcess_()
     if (abortRunning_ || !inputOpen_)
         return RC_OK;
 
-    CallCounter::Call const call(inputCalls_);
+    AudioSinkImpl::ReturnUnderWay const pass(sink_(kInput));
     ResultCode rc = RC_OK;
     for (PassLoop loop(passState_); loop.next();) {
         reportFailure(rc, pullChunks_());
@@ -119,7 +119,7 @@ void PullingProcessor::endAbort_()
 void PullingProcessor::closeInput_()
 {
     inputOpen_ = false;
-    unlocked(processorMutex_, [&] { inputCalls_.waitForOthers(); });
+    unlocked(processorMutex_, [&] { sink_(kInput).waitForReturns(); });
 }
 
 } // namespace velora::audio

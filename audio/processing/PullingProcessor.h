@@ -48,12 +48,10 @@ protected:
     /// Nothing may be lent meanwhile: a consumer that has been aborted already would keep it.
     bool isAborting_() const ZQ_REQUIRES(processorMutex_) { return abortRunning_; }
 
-    /// Nothing is fetched before the first or after the second, which waits for the `inputCalls_` of other threads.
+    /// Nothing is fetched before the first or after the second, which waits for the passes of other threads and for
+    /// whatever else holds a `ReturnUnderWay` of the input.
     void openInput_() ZQ_REQUIRES(processorMutex_) { inputOpen_ = true; }
     void closeInput_() ZQ_REQUIRES(processorMutex_);
-
-    /// Whatever needs the input to stay connected while it has released the mutex. Every pass is one of them.
-    CallCounter inputCalls_;
 
 private:
     bool mayFetch_() const ZQ_REQUIRES(processorMutex_) { return inputOpen_ && !abortRunning_ && hasRoom_(); }

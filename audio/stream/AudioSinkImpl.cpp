@@ -60,7 +60,9 @@ ResultCode AudioSinkImpl::confirmConnection_(IAudioSource& source)
         return RC_OK;
 
     LOG_ERROR(logModule_, "connectAudioSource(): callback class returned with an error, rolling back.");
-    if (source.audioSinkDisconnected() != RC_OK)
+    // Through the link: the callback may have ended the connection already, and destroyed the source's module.
+    IAudioSource* const stillConnected = forgetSource_();
+    if (stillConnected != nullptr && stillConnected->audioSinkDisconnected() != RC_OK)
         LOG_ERROR(
             logModule_,
             "connectAudioSource(): error recovery teardown of the connection with the remote source returned an error.");

@@ -48,10 +48,15 @@ public:
     /// Returns once no other thread is in this end, or through it in a module.
     void waitForCalls() const { connectedSource_.waitForUsers(); }
 
+    /// Returns once no other thread holds a `ReturnUnderWay` of this end: for a module whose disconnection must know
+    /// that nothing of it is still on its way to the source.
+    void waitForReturns() const { returns_.waitForOthers(); }
+
     /// Held by a module that gives a chunk back, or reports its consumption, with its own mutex released: from before
     /// the chunk or the report leaves the module's keeping under that mutex, or from before the fetch for a chunk that
-    /// is never kept, until the call is made. A disconnection lets go of the source only once every such call is
-    /// through, so the producer loses no chunk and hears of every consumption before it hears of the end.
+    /// is never kept, until the call is made. A module may hold it across a whole pass that fetches and gives back. A
+    /// disconnection lets go of the source only once every such call is through, so the producer loses no chunk and
+    /// hears of every consumption before it hears of the end.
     class ReturnUnderWay
     {
     public:

@@ -62,11 +62,13 @@ public:
 
     common::ResultCode announceSourceConnected(int /*sinkIndex*/) override
     {
+        bool const accepted = !refusesConnection;
+        if (accepted)
+            Journal::add('+' + name_);
+        // Last, because it may destroy the node.
         if (onConnect)
             onConnect();
-        if (!refusesConnection)
-            Journal::add('+' + name_);
-        return common::toResult(!refusesConnection);
+        return common::toResult(accepted);
     }
 
     common::ResultCode announceSourceDisconnected(int /*sinkIndex*/) override

@@ -211,8 +211,16 @@ protected:
         std::function<void()> onConsumption;
     };
 
-    struct ClosingSpeaker final : Speaker
+    struct HookedSpeaker final : Speaker
     {
+        ResultCode open() override
+        {
+            ResultCode const rc = Speaker::open();
+            if (onOpen)
+                onOpen();
+            return opens ? rc : RC_ERROR;
+        }
+
         ResultCode close() override
         {
             if (onClose)
@@ -220,7 +228,9 @@ protected:
             return Speaker::close();
         }
 
+        std::function<void()> onOpen;
         std::function<void()> onClose;
+        bool opens = true;
     };
 
     CallsFromCallbacks()
@@ -252,7 +262,7 @@ protected:
 
     std::vector<std::string> const scenarios{chain("X", {"p", "a", "speaker"}), chain("Y", {"b", "c"})};
     Producer producer;
-    ClosingSpeaker speaker;
+    HookedSpeaker speaker;
     Microphone mic;
 };
 
@@ -316,6 +326,7 @@ TEST_F(CallsFromCallbacks, AModuleThatTheHostDestroysInACallbackLeavesTheRegistr
     };
     for (auto const& [callback, hook] : callbacks) {
         SCOPED_TRACE(std::string("destroyed in the ") + callback);
+        ASSERT_EQ(manager().activateScenario("Y"), RC_OK);
         add("unused");
         IAudioInputFromFile* file = nullptr;
         ASSERT_EQ(IAudioInputFromFile::create("file", file), RC_OK);
@@ -337,6 +348,40 @@ TEST_F(CallsFromCallbacks, AModuleThatTheHostDestroysInACallbackLeavesTheRegistr
         EXPECT_EQ(manager().deActivateScenario("Y"), RC_OK);
         EXPECT_EQ(manager().prepareScenarios(names("Y")), RC_OK);
         EXPECT_THAT(Journal::take(), testing::IsSupersetOf({"+c", "-c"}));
+    }
+}
+
+/// Whichever end the callback leaves behind, nothing stays connected to what is gone.
+TEST_F(CallsFromCallbacks, AModuleThatTheHostDestroysWhileItsScenarioIsActivatedEndsTheActivation)
+{
+    struct
+    {
+        char const* callback;
+        std::function<std::function<void()>*()> hook;
+        bool opens;
+    } const cases[]{
+        {"its own connection", [this] { return &nodes["a"]->onConnect; }, true},
+        {"output's open", [this] { return &speaker.onOpen; }, true},
+        {"output's failing open", [this] { return &speaker.onOpen; }, false},
+    };
+    for (auto const& [callback, hook, opens] : cases) {
+        SCOPED_TRACE(std::string("destroyed in the ") + callback);
+        *hook() = [this] { nodes.erase("a"); };
+        speaker.opens = opens;
+        EXPECT_TRUE(refused(manager().activateScenario("X"),
+                            R"(activateScenario("X"): a module of the scenario was destroyed during the activation.)"));
+        speaker.onOpen = nullptr;
+        speaker.opens = true;
+        EXPECT_THAT(Journal::take(), ElementsAre("+a", "-a"));
+        EXPECT_FALSE(speaker.isOpen);
+        EXPECT_FALSE(producer.source().requestIsConnected());
+        producer.active = true;
+        EXPECT_EQ(producer.push(Samples(kFrames)), RC_OK);
+
+        add("a");
+        runX();
+        Journal::take();
+        log.clear();
     }
 }
 

@@ -1,8 +1,13 @@
+#include "audio/api/IAudioToFile.h"
+#include "audio/api/Owned.h"
 #include "audio/processing/AudioStreamDistributorImpl.h"
 #include "tests/audio/processing/speech/Neighbours.h"
 #include "tests/support/HeapProbe.h"
+#include "tests/support/LockProbe.h"
 #include "tests/support/ManagerFixture.h"
 #include "tests/support/Wait.h"
+
+#include <future>
 
 namespace velora::audio {
 namespace {
@@ -10,6 +15,7 @@ namespace {
 using namespace test;
 using testing::ElementsAre;
 using testing::IsEmpty;
+using testing::SizeIs;
 
 constexpr int kFrames = 512;
 constexpr int kMasterChunks = 32;
@@ -197,16 +203,70 @@ TEST_F(Distributor, ASlaveWhoseStreamEndedWithoutItsStopWaitsForItsNextStart)
     EXPECT_THAT(log.errors(), IsEmpty());
 }
 
-TEST_F(Distributor, ASlaveStoppedDuringAPassIsClosedAtItsEnd)
+TEST_F(Distributor, ASlaveStoppedDuringAPassIsClosedRightAfterItsChunk)
 {
     play();
     slave.onChunks = [&] {
         slave.stop();
         EXPECT_EQ(slave.closes, 0);
     };
+
+    // The input keeps up, so the pass goes on to the next chunk.
+    master.onChunks = [&] {
+        in->queue(numbered(3 * kFrames));
+        master.onChunks = [&] { EXPECT_EQ(slave.closes, 1); };
+    };
     push();
+    EXPECT_EQ(master.announcements, 2);
+    EXPECT_EQ(slave.announcements, 1);
     EXPECT_EQ(slave.closes, 1);
     EXPECT_EQ(master.closes, 0);
+}
+
+TEST_F(Distributor, ARecorderStoppedNowEndsItsStreamWhileTheInputKeepsUp)
+{
+    IAudioToFile* created = nullptr;
+    ASSERT_EQ(IAudioToFile::create("recorder", created), RC_OK);
+    Owned<IAudioToFile> const recorder(created);
+    in.emplace("in", pcm(16000, kFrames, 3));
+    ASSERT_TRUE(run({chain("feed", {"in", "split"}), chain("lead", {"split:master", "master"}),
+                     chain("follow", {"split:slave", "recorder"})},
+                    {kTwoOutputs}));
+    ASSERT_EQ(recorder->start(folder.file("first").c_str(), FT_RAW, FM_OVERWRITE), RC_OK);
+    ASSERT_EQ(master.start(), RC_OK);
+
+    // The recorder hears of each chunk before the master does, and the master's hook feeds the pass one more chunk
+    // until the stop has returned, and a few after it, which the recorder must not hear of.
+    Event stopped;
+    long long stopTookMs = 0;
+    std::future<ResultCode> stopping;
+    int afterTheStop = 3;
+    std::function<void()> keepUp = [&] {
+        if (!stopping.valid())
+            stopping = std::async(std::launch::async, [&] {
+                auto const begin = std::chrono::steady_clock::now();
+                ResultCode const rc = recorder->stop(SM_NOW);
+                stopTookMs =
+                    std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - begin)
+                        .count();
+                stopped.set();
+                return rc;
+            });
+        if (stopped.isSet() && afterTheStop-- == 0)
+            return;
+        in->queue(numbered(3 * kFrames));
+        master.onChunks = keepUp;
+    };
+    master.onChunks = keepUp;
+    push();
+    ASSERT_TRUE(stopping.valid());
+    EXPECT_EQ(stopping.get(), RC_OK);
+    EXPECT_LT(stopTookMs, 2000);
+    EXPECT_THAT(log.warnings(), IsEmpty());
+
+    ASSERT_EQ(recorder->start(folder.file("second").c_str(), FT_RAW, FM_OVERWRITE), RC_OK);
+    EXPECT_THAT(log.warnings(), IsEmpty());
+    EXPECT_EQ(in->outstanding(), 0);
 }
 
 TEST_F(Distributor, ASlaveStoppedDuringAPassEndsItsStreamOnlyAfterItsAnnouncements)
@@ -240,6 +300,78 @@ TEST_F(Distributor, ARestartDropsWhatTheConsumerLeftWaiting)
     EXPECT_EQ(slave.samples(2), numbered(kFrames, 3 * kFrames));
     EXPECT_THAT(log.warnings(),
                 ElementsAre("sink connected to source 0 did not request 3 announced chunks, they were dumped."));
+}
+
+TEST_F(Distributor, WhatARestartOfTheMasterDumpsIsReportedAbortedInItsPlace)
+{
+    play();
+    master.pace = TestConsumer::Manual;
+    push(3);
+    master.fetch();
+    master.giveBack(1);
+    master.start();
+    EXPECT_THAT(in->consumptions(), ElementsAre(sConsumption{1}, kAborted, kAborted));
+
+    // Behind a chunk that the consumer holds through its restarts, each time.
+    push(4);
+    master.fetch();
+    master.start();
+    push(2);
+    master.fetch();
+    master.start();
+    EXPECT_THAT(in->consumptions(), SizeIs(3));
+    master.giveBack(2);
+    master.giveBack(3);
+    EXPECT_THAT(in->consumptions(), ElementsAre(sConsumption{1}, kAborted, kAborted, sConsumption{2}, kAborted,
+                                                kAborted, kAborted, sConsumption{3}, kAborted));
+    EXPECT_THAT(log.errors(), IsEmpty());
+}
+
+TEST_F(Distributor, BehindAConverterEveryInputChunkOfEveryRestartedStreamIsReported)
+{
+    constexpr long long kStart = 1000;
+    in.emplace("in", pcm(16000, 320));
+    ASSERT_TRUE(run({chain("feed", {"in", "convert", "split", "master"})},
+                    {R"({"name": "convert", "type": "SampleRateConverter", )"
+                     R"("filter_scope": "SRC_FILTER_SCOPE_RECOGNITION", )" +
+                         formatJson(8000, 160) + '}',
+                     R"({"name": "split", "type": "AudioStreamDistributor", "input_channel_count": 1, )"
+                     R"("source_config": {"name": "only"}})"}));
+    master.pace = TestConsumer::Manual;
+    std::size_t reported = 0;
+    for (bool const holding : {false, true, false}) {
+        SCOPED_TRACE(holding ? "holding a chunk through the restart" : "restarted with nothing in hand");
+        master.start();
+        in->pushAll(numbered(1600), kStart);
+        ASSERT_TRUE(master.fetch() && master.giveBack() && master.fetch());
+        ASSERT_TRUE(holding || master.giveBack());
+        master.start();
+        in->pushAll(numbered(1600), kStart + 100);
+        in->close();
+        master.drain();
+        EXPECT_EQ(in->consumptions().size() - std::exchange(reported, in->consumptions().size()), 10U);
+    }
+    EXPECT_EQ(in->outstanding(), 0);
+    EXPECT_THAT(log.errors(), IsEmpty());
+}
+
+TEST_F(Distributor, AnAbortsReportsReachAProducerThatLeavesMeanwhile)
+{
+    play();
+    master.pace = TestConsumer::Manual;
+    push(3);
+
+    // The input leaves during the first report, and goes on by itself while it waits for that one.
+    LockProbe probe;
+    common::Mutex anyLock;
+    in->onReport = [&] {
+        probe.armHere([this] { manager().deActivateScenario("feed"); });
+        common::ScopedLock const released(anyLock);
+    };
+    in->abort();
+    ASSERT_TRUE(probe.join());
+    EXPECT_THAT(in->consumptions(), ElementsAre(kAborted, kAborted, kAborted));
+    EXPECT_FALSE(log.has("announceSuccessorsAudioChunkConsumption() failed"));
 }
 
 TEST_F(Distributor, AnAbortReportsEveryChunkOfTheMasterOnceAndTheStreamGoesOn)
@@ -352,6 +484,7 @@ TEST_F(Distributor, TheMastersDisconnectionEmptiesEveryOutput)
     push(3);
     slave.fetch();
     EXPECT_EQ(manager().deActivateScenario("lead"), RC_OK);
+    EXPECT_THAT(in->consumptions(), ElementsAre(kAborted, kAborted, kAborted));
     EXPECT_FALSE(slave.fetch());
     slave.giveBack();
     EXPECT_EQ(manager().activateScenario("lead"), RC_OK);
@@ -492,6 +625,24 @@ TEST_F(Distributor, CallsBeforeTheInputIsConnectedFailCleanly)
     EXPECT_EQ(split.announceChunksAvailable(0), RC_ERROR);
     EXPECT_EQ(split.announceSourceClosed(0), RC_OK);
     EXPECT_EQ(split.requestAbortProcessing(0), RC_OK);
+}
+
+TEST(DumpedReports, DumpedChunksFollowTheReportOfTheChunkBeforeThem)
+{
+    DumpedReports reports;
+    EXPECT_EQ(reports.dumped(2), 2);
+    reports.fetched();
+    reports.fetched();
+    EXPECT_EQ(reports.dumped(3), 0);
+    reports.fetched();
+    EXPECT_EQ(reports.dumped(1), 0);
+    EXPECT_EQ(reports.dumped(1), 0);
+
+    EXPECT_EQ(reports.reported(), 0);
+    EXPECT_EQ(reports.reported(), 3);
+    EXPECT_EQ(reports.forget(), 2);
+    EXPECT_EQ(reports.reported(), 0);
+    EXPECT_EQ(reports.dumped(4), 4);
 }
 
 using DistributorConfig = ManagerTest;

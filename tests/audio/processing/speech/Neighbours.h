@@ -26,8 +26,9 @@ public:
     /// False, and nothing will run, when the module has not asked that often.
     bool wasOvertaken() { return std::exchange(countdown_, 0) == 0; }
 
-    /// Runs once, at the end of the next return of a chunk.
+    /// Each runs once: at the end of the next return of a chunk, at the start of the next consumption report.
     std::function<void()> onReturn;
+    std::function<void()> onReport;
 
     common::ResultCode announceReturnedAudioChunk(int index, audio::IAudioChunk const* chunk) override
     {
@@ -35,6 +36,13 @@ public:
         if (onReturn)
             std::exchange(onReturn, nullptr)();
         return rc;
+    }
+    common::ResultCode announceSuccessorsAudioChunkConsumption(int index, long long timeStamp,
+                                                               audio::IAudioSource::eConsumptionType type) override
+    {
+        if (onReport)
+            std::exchange(onReport, nullptr)();
+        return TestProducer::announceSuccessorsAudioChunkConsumption(index, timeStamp, type);
     }
     bool requestIsActive(int index) override { return answer_(TestProducer::requestIsActive(index)); }
     int requestChunksAvailable(int index) override { return answer_(TestProducer::requestChunksAvailable(index)); }
