@@ -32,7 +32,8 @@ public:
     /// it; `abort` follows, and every chunk that the output holds and the rest of the stream go back unplayed too, with
     /// no `endOfData`. The next stream is written without a new `open`. A stream that goes on for half a second after
     /// the failure is tried again: a `write` that fails then only goes back, since the output holds nothing to abort,
-    /// and one that succeeds plays the stream on.
+    /// and one that succeeds plays the stream on. Only the first failure is logged as an error, not those that follow
+    /// it, in that stream or the next, until a `write` succeeds again.
     virtual ResultCode write(Array<short> const& samples) = 0;
 
     /// Drops what is not yet processed, and announces each of those chunks before it returns.

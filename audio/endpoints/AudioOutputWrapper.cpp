@@ -12,8 +12,9 @@ using common::ScopedLock;
 using common::logging::kTraceLifetime;
 using common::logging::LogScopeBlock;
 
-AudioOutputWrapper::AudioOutputWrapper(char const* name, IAudioOutput* output, ResultCode& result)
-    : Thread("AOW_", name), output_(output)
+AudioOutputWrapper::AudioOutputWrapper(char const* name, IAudioOutput* output, ResultCode& result,
+                                       eRefusalLog refusalLog)
+    : Thread("AOW_", name), output_(output), refusalLog_(refusalLog)
 {
     logModule_.setName("velora.audio.AudioOutputWrapper", name);
     LogScopeBlock const trace(logModule_, " Constructor", kTraceLifetime);
@@ -206,7 +207,6 @@ void AudioOutputWrapper::endRefusedStream_()
 {
     char const* const operation = "requestChunksAndWrite";
     writeState_ = WS_DISCARDING;
-    refusedAt_ = Vantrel_PAL_getCurrentTime();
     beginAbort_();
     if (unlocked(consumerMutex_, [this] { return output_->abort(); }) != RC_OK)
         LOG_ERROR(logModule_, "%s(): customer abort failed.", operation);

@@ -8,6 +8,8 @@
 #include "common/threads/Thread.h"
 #include "common/threads/WaitCondition.h"
 
+#include <optional>
+
 namespace velora::audio {
 
 /// Makes an `IAudioOutput` a module with one sink. It keeps the output's buffers filled from the source, and hands
@@ -19,11 +21,21 @@ namespace velora::audio {
 ///
 /// A write that the output refuses ends the stream as an abort does, and the rest of that stream goes back unplayed
 /// until the source ends it or the output has had `kRecoveryMs` to recover; then the next start burst is written.
+/// The first refusal is an error, and the writes that follow it count as retries until the output takes data again.
+/// Whatever a refusal costs, the producer's announcement has been served.
 class AudioOutputWrapper final : public GenericAudioConsumerImpl, private common::Thread
 {
 public:
+    /// Who tells of the writes that the output refuses, and of the one with which it takes data again.
+    enum class eRefusalLog
+    {
+        ByWrapper,
+        ByOutput ///< the output logs why, so the wrapper would only repeat it
+    };
+
     /// The output must outlive the wrapper. After a failure the wrapper can only be destroyed.
-    AudioOutputWrapper(char const* name, IAudioOutput* output, ResultCode& result);
+    AudioOutputWrapper(char const* name, IAudioOutput* output, ResultCode& result,
+                       eRefusalLog refusalLog = eRefusalLog::ByWrapper);
     ~AudioOutputWrapper() override;
 
     bool requestAudioFormatSupported(int sinkIndex, AudioFormat const& format) override;
@@ -128,6 +140,7 @@ private:
 
     /// Constant once constructed.
     IAudioOutput* const output_;
+    eRefusalLog const refusalLog_;
     AudioFormat format_;
     int bufferCount_ = 0;
     int startBurst_ = 0;
@@ -156,7 +169,8 @@ private:
     /// Counted in chunks fetched: the end of the oldest stream that the source has closed and the writer not finished.
     long long fetched_ ZQ_GUARDED_BY(consumerMutex_) = 0;
     long long streamEnd_ ZQ_GUARDED_BY(consumerMutex_) = kOpenEnd;
-    std::uint32_t refusedAt_ ZQ_GUARDED_BY(consumerMutex_) = 0; ///< the platform time of the last refused write
+    /// The platform time of the last refused write, while the output refuses.
+    std::optional<std::uint32_t> refusedAt_ ZQ_GUARDED_BY(consumerMutex_);
     TimeStampFallback playTimes_ ZQ_GUARDED_BY(consumerMutex_);
 };
 

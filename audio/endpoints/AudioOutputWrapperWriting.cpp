@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <tuple>
+#include <utility>
 
 namespace velora::audio {
 
@@ -268,32 +269,34 @@ ResultCode AudioOutputWrapper::writeChunk_(IAudioChunk const* chunk, Array<short
     bool const trying = writeState_ == WS_DISCARDING;
     auto const writeAndLetGo = [&] { return output_->write(Array<short>(std::move(samples))); };
     if (callOutput_(writeAndLetGo) == RC_OK) {
-        if (trying && isWriter_() && writeState_ == WS_DISCARDING) {
+        if (std::exchange(refusedAt_, std::nullopt) && refusalLog_ == eRefusalLog::ByWrapper)
             LOG_INFO(logModule_, "requestChunksAndWrite(): customer takes data again.");
+        if (trying && isWriter_() && writeState_ == WS_DISCARDING)
             writeState_ = WS_READY;
-        }
         return RC_OK;
     }
 
     // The output never had it, so its return is no sign of a malfunction, whoever ends the stream. Among the chunks
     // that go back unplayed the order does not matter.
     outstanding_.remove(chunk);
-    if (!trying)
+
+    // Until the output takes data again, each refusal is a retry of the same loss, which has been reported.
+    bool const isNews = !refusedAt_ && refusalLog_ == eRefusalLog::ByWrapper;
+    if (isNews)
         LOG_ERROR(logModule_, "requestChunksAndWrite(): handing data to customer failed.");
     handBack_({chunk, Vantrel_PAL_getCurrentTime(), IAudioSource::CT_ABORTED}, "requestChunksAndWrite");
+    refusedAt_ = Vantrel_PAL_getCurrentTime();
 
-    // A try that fails is the same loss, which has been reported, and the output holds nothing to abort.
-    if (trying)
-        refusedAt_ = Vantrel_PAL_getCurrentTime();
-    else if (isWriter_())
+    // A try that fails holds nothing to abort.
+    if (!trying && isWriter_())
         endRefusedStream_();
-    return RC_ERROR;
+    return isNews ? RC_ERROR : RC_OK;
 }
 
 bool AudioOutputWrapper::isRecoveryDue_() const
 {
     // In the platform's 32 bits, which wrap after seven weeks.
-    return static_cast<std::uint32_t>(Vantrel_PAL_getCurrentTime() - refusedAt_) >= kRecoveryMs;
+    return !refusedAt_ || static_cast<std::uint32_t>(Vantrel_PAL_getCurrentTime() - *refusedAt_) >= kRecoveryMs;
 }
 
 bool AudioOutputWrapper::hasReachedClose_() const

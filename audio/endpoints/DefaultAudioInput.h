@@ -59,8 +59,17 @@ private:
     bool checkInitialised_(DeviceOperation const& operation) const;
 
     ResultCode start_(DeviceOperation const& operation) ZQ_REQUIRES(controlMutex_);
-    ResultCode stop_(DeviceOperation const& operation) ZQ_REQUIRES(controlMutex_);
-    bool stopDevice_(DeviceOperation const& operation) ZQ_REQUIRES(controlMutex_);
+    /// Whether the device captures, and if not, whether the caller stopped it: only a stop that the caller has made
+    /// needless is worth a warning, not one after a start that failed or a stop of the object's own.
+    enum eCapture
+    {
+        CS_IDLE,
+        CS_STARTED,
+        CS_STOPPED
+    };
+
+    ResultCode stop_(DeviceOperation const& operation, eCapture after) ZQ_REQUIRES(controlMutex_);
+    bool stopDevice_(DeviceOperation const& operation, eCapture after) ZQ_REQUIRES(controlMutex_);
     ResultCode openAudioDevice_() ZQ_REQUIRES(controlMutex_);
     ResultCode closeAudioDevice_() ZQ_REQUIRES(controlMutex_);
 
@@ -87,7 +96,7 @@ private:
     common::Mutex controlMutex_;
 
     std::atomic<bool> initialised_{false};
-    std::atomic<bool> started_{false};
+    std::atomic<eCapture> capture_{CS_IDLE};
     std::atomic<bool> streamEnded_{false}; ///< by the device, since the last start
     std::atomic<bool> writeFailureReported_{false};
     std::atomic<bool> announcementFailureReported_{false};

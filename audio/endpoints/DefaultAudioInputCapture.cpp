@@ -27,7 +27,7 @@ ResultCode DefaultAudioInput::close()
         return RC_ERROR;
     ScopedLock const lock(controlMutex_);
     // The wrapper does not stop a capture that the device has ended; it would stay open with nobody listening.
-    if (settings_.openCloseForEachStream && !(started_ && streamEnded_))
+    if (settings_.openCloseForEachStream && !(capture_ == CS_STARTED && streamEnded_))
         return RC_OK;
     return operation.check(closeAudioDevice_(), "closeAudioDevice_");
 }
@@ -43,7 +43,7 @@ ResultCode DefaultAudioInput::stopCapture()
 {
     DeviceTrace trace(device_, __func__);
     ScopedLock const lock(controlMutex_);
-    return trace.finish(checkInitialised_(trace) ? stop_(trace) : RC_ERROR);
+    return trace.finish(checkInitialised_(trace) ? stop_(trace, CS_STOPPED) : RC_ERROR);
 }
 
 ResultCode DefaultAudioInput::read(Array<short>& samples, long long& timeStamp)
@@ -60,7 +60,7 @@ ResultCode DefaultAudioInput::start_(DeviceOperation const& operation)
     // been lost, and a lost device is reached again only through a new handle. An earlier start may have closed it
     // already, and failed to open it.
     if (streamEnded_) {
-        if (started_ && stop_(operation) != RC_OK)
+        if (capture_ == CS_STARTED && stop_(operation, CS_IDLE) != RC_OK)
             return RC_ERROR;
         if (!settings_.openCloseForEachStream && palAdapter_->isAudioDeviceOpen() && closeAudioDevice_() != RC_OK)
             return RC_ERROR;
@@ -68,8 +68,9 @@ ResultCode DefaultAudioInput::start_(DeviceOperation const& operation)
     // A capture begins with the packages that it announces itself, also on a device that a failed stop left running.
     // The first of them may arrive before the adapter returns.
     audioRingBuffer_->reset();
-    if (started_)
+    if (capture_ == CS_STARTED)
         return DEVICE_NEEDLESS(operation, "audio input device already started.");
+    capture_ = CS_IDLE;
     // The open says why it fails.
     bool const opens = settings_.openCloseForEachStream || streamEnded_;
     if (opens && openAudioDevice_() != RC_OK)
@@ -78,24 +79,27 @@ ResultCode DefaultAudioInput::start_(DeviceOperation const& operation)
         return DEVICE_FAILURE(operation, "audio input device not opened.");
 
     streamEnded_ = false;
-    started_ = true;
+    capture_ = CS_STARTED;
     if (palAdapter_->start() == RC_OK) {
         DEVICE_INFO(operation, "audio input device successfully started.");
         return RC_OK;
     }
 
     DEVICE_ERROR(operation, "starting audio input device failed: %s", palAdapter_->getErrorText());
-    started_ = false;
+    capture_ = CS_IDLE;
     if (settings_.openCloseForEachStream)
         closeAudioDevice_();
     return RC_ERROR;
 }
 
-ResultCode DefaultAudioInput::stop_(DeviceOperation const& operation)
+ResultCode DefaultAudioInput::stop_(DeviceOperation const& operation, eCapture after)
 {
-    if (!started_)
-        return DEVICE_NEEDLESS(operation, "audio input device already stopped.");
-    bool const stopped = stopDevice_(operation);
+    if (capture_ != CS_STARTED) {
+        bool const needless = capture_ == CS_STOPPED;
+        capture_ = after;
+        return needless ? DEVICE_NEEDLESS(operation, "audio input device already stopped.") : RC_OK;
+    }
+    bool const stopped = stopDevice_(operation, after);
     if (!stopped)
         DEVICE_ERROR(operation, "stopping audio input device failed: %s", palAdapter_->getErrorText());
 
@@ -105,12 +109,12 @@ ResultCode DefaultAudioInput::stop_(DeviceOperation const& operation)
     return toResult(stopped);
 }
 
-bool DefaultAudioInput::stopDevice_(DeviceOperation const& operation)
+bool DefaultAudioInput::stopDevice_(DeviceOperation const& operation, eCapture after)
 {
     if (palAdapter_->stop() != RC_OK)
         return false;
     DEVICE_INFO(operation, "audio input device successfully stopped.");
-    started_ = false;
+    capture_ = after;
     return true;
 }
 
@@ -138,17 +142,19 @@ ResultCode DefaultAudioInput::closeAudioDevice_()
     DeviceTrace trace(device_, __func__);
     if (!palAdapter_->isAudioDeviceOpen())
         return trace.finish(DEVICE_NEEDLESS(trace, "audio input device already closed."));
-    if (started_) {
+    if (capture_ == CS_STARTED) {
         DEVICE_WARNING(trace,
                        "audio input device is not stopped but shall be closed -> will stop implicitly before closure.");
-        if (!stopDevice_(trace))
+        if (!stopDevice_(trace, CS_IDLE))
             DEVICE_ERROR(trace, "stopping audio input device failed, try to close it: %s", palAdapter_->getErrorText());
     }
 
     bool const closed = palAdapter_->close() == RC_OK;
     if (closed) {
         DEVICE_INFO(trace, "audio input device successfully closed.");
-        started_ = false;
+        // A closed device does not capture, even if its stop failed.
+        if (capture_ == CS_STARTED)
+            capture_ = CS_IDLE;
     } else {
         DEVICE_ERROR(trace, "closing audio input device failed: %s", palAdapter_->getErrorText());
     }
@@ -179,7 +185,7 @@ void DefaultAudioInput::fpPackageCaptured_(short const* samples, unsigned int co
     }
     if (!DeviceEndpoint::checkPackage(operation, samples, count) || !checkInitialised_(operation))
         return;
-    if (started_)
+    if (capture_ == CS_STARTED)
         storeAndAnnounce_(operation, samples, static_cast<int>(count), timeStamp);
     else
         DEVICE_ERROR(operation, "audio input device is not started.");

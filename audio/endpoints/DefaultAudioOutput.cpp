@@ -92,7 +92,7 @@ ResultCode DefaultAudioOutput::init_(sDeviceSettings const& settings)
         result = createParts_(trace);
     if (result == RC_OK)
         result = DeviceEndpoint::reportRegistration(
-            trace, settings_.manager->addAudioOutput(device_.instanceName().c_str(), this));
+            trace, addOwnOutput(*settings_.manager, device_.instanceName().c_str(), this));
     registered_ = result == RC_OK;
     return trace.finish(result);
 }

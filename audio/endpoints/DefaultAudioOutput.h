@@ -2,6 +2,7 @@
 
 #include "audio/api/IAudioOutput.h"
 #include "audio/endpoints/DeviceEndpoint.h"
+#include "common/logging/LogLevel.h"
 #include "common/threads/WaitCondition.h"
 #include "platform/audio/AudioOut.h"
 
@@ -17,7 +18,9 @@ class PalAudioOutputAdapter;
 /// `openCloseForEachPlayback` the first write of a stream opens the device, and it is closed when the stream has been
 /// played out. A lost device, which refuses writes or loses what it held, is closed as well: it can only be reached
 /// anew through a new handle, so the next write opens it again, in either mode. Whoever finishes last with the device
-/// closes it: the call that ends the stream or finds the loss, or the last announcement.
+/// closes it: the call that ends the stream or finds the loss, or the last announcement. A loss is logged once, as an
+/// error; the writes that try the device again while it lasts fail at info level, and one info line tells when the
+/// device takes data again.
 ///
 /// An announcement may lead to `write`, `endOfData` or `abort` on the same thread, and the platform's abort and close
 /// wait for a running announcement. So those two are never called under `mutex_`, and `write` never waits for a close
@@ -80,6 +83,7 @@ private:
     // Playing.
     bool isUsable_() const ZQ_REQUIRES(mutex_);
     bool checkUsable_(DeviceOperation const& operation) const ZQ_REQUIRES(mutex_);
+    common::logging::LogLevel reportLoss_() ZQ_REQUIRES(mutex_);
     bool allBuffersFree_() const ZQ_REQUIRES(mutex_) { return freeBuffers_ == settings_.bufferCount; }
     bool checkAllReported_(DeviceOperation const& operation) const ZQ_REQUIRES(mutex_);
     bool writeToDevice_(Array<short> const& samples) ZQ_REQUIRES(mutex_);
@@ -88,7 +92,7 @@ private:
     void announceUnreported_(DeviceOperation const& operation) ZQ_REQUIRES(mutex_);
 
     // Opening and closing.
-    ResultCode openAudioDevice_() ZQ_REQUIRES(mutex_);
+    ResultCode openAudioDevice_(bool forWrite = false) ZQ_REQUIRES(mutex_);
     ResultCode closeAudioDevice_() ZQ_REQUIRES(mutex_);
     ResultCode abortAndClose_(DeviceOperation const& operation) ZQ_REQUIRES(mutex_);
     ResultCode closeAfterStream_(DeviceOperation const& operation) ZQ_REQUIRES(mutex_);
@@ -106,8 +110,9 @@ private:
     /// With `openCloseForEachPlayback`, or between `open()` and `close()`; never once destruction begins.
     bool opensOnWrite_ ZQ_GUARDED_BY(mutex_) = false;
     eCloseReason closeReason_ ZQ_GUARDED_BY(mutex_) = CR_NONE;
-    bool closing_ ZQ_GUARDED_BY(mutex_) = false;         ///< the device counts as closed already
-    int unlockedCalls_ ZQ_GUARDED_BY(mutex_) = 0;        ///< calls that use the device without the mutex
+    bool lossReported_ ZQ_GUARDED_BY(mutex_) = false; ///< the loss is logged, and the device has taken no write since
+    bool closing_ ZQ_GUARDED_BY(mutex_) = false;      ///< the device counts as closed already
+    int unlockedCalls_ ZQ_GUARDED_BY(mutex_) = 0;     ///< calls that use the device without the mutex
     unsigned int announcerId_ ZQ_GUARDED_BY(mutex_) = 0; ///< the thread that is announcing a played buffer, or 0
 
     common::WaitCondition closeBarrier_;  ///< open unless `closing_`

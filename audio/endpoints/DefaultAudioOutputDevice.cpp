@@ -9,6 +9,8 @@ namespace velora::audio {
 
 using common::ScopedLock;
 using common::unlocked;
+using common::logging::LL_ERROR;
+using common::logging::LogLevel;
 
 ResultCode DefaultAudioOutput::open()
 {
@@ -18,6 +20,9 @@ ResultCode DefaultAudioOutput::open()
         return trace.finish(RC_OK);
     ResultCode const result = openAudioDevice_();
     opensOnWrite_ = result == RC_OK;
+    // Whatever was lost before, the caller begins afresh.
+    if (result == RC_OK)
+        lossReported_ = false;
     return trace.finish(result);
 }
 
@@ -25,11 +30,10 @@ ResultCode DefaultAudioOutput::close()
 {
     DeviceTrace trace(device_, __func__);
     ScopedLock const lock(mutex_);
-    if (settings_.openCloseForEachStream && allBuffersFree_() && announcerId_ == 0)
-        return trace.finish(RC_OK);
 
     // The chunks go back to their producer after this call, so the device cannot be left to play them out. One that
-    // was lost has been closed already, or is being closed by its last report.
+    // was lost, or whose stream has been played out, has been closed already, or is being closed by its last report;
+    // one that opens for each stream may still be open all the same, for a caller that did not end the stream.
     if (!checkAdapter_(trace))
         return trace.finish(RC_OK);
     waitWhileClosing_();
@@ -61,7 +65,8 @@ void DefaultAudioOutput::waitWhileClosing_()
         unlocked(mutex_, [this] { closeBarrier_.wait(); });
 }
 
-ResultCode DefaultAudioOutput::openAudioDevice_()
+/// One that a write asks for may try a lost device again, and is logged as such.
+ResultCode DefaultAudioOutput::openAudioDevice_(bool forWrite)
 {
     DeviceTrace trace(device_, __func__);
     if (!checkAdapter_(trace))
@@ -70,9 +75,11 @@ ResultCode DefaultAudioOutput::openAudioDevice_()
         return trace.finish(DEVICE_NEEDLESS(trace, "audio output device already opened."));
     if (config_)
         device_.updateDeviceName(trace, config_->getDeviceName());
-    if (palAdapter_->open(device_.deviceName()) != RC_OK)
-        return trace.finish(
-            DEVICE_FAILURE(trace, "unable to open audio output device: %s", palAdapter_->getErrorText()));
+    if (palAdapter_->open(device_.deviceName()) != RC_OK) {
+        LogLevel const level = forWrite ? reportLoss_() : LL_ERROR;
+        DEVICE_LOG(trace, level, "unable to open audio output device: %s", palAdapter_->getErrorText());
+        return trace.finish(RC_ERROR);
+    }
     DEVICE_INFO(trace, "audio output device successfully opened.");
 
     if (isRawAudioLogged(device_.logModule())) {

@@ -35,7 +35,7 @@ ResultCode DefaultAudioOutput::write(Array<short> const& samples)
         if (closeReason_ == CR_STREAM_PLAYED)
             closeReason_ = CR_NONE;
         // The open says why it fails.
-        if (!palAdapter_->isAudioDeviceOpen() && openAudioDevice_() != RC_OK)
+        if (!palAdapter_->isAudioDeviceOpen() && openAudioDevice_(true) != RC_OK)
             return RC_ERROR;
     }
     if (!isUsable_())
@@ -47,6 +47,8 @@ ResultCode DefaultAudioOutput::write(Array<short> const& samples)
         return RC_ERROR;
     if (writesOrReopens_(operation, samples)) {
         --freeBuffers_;
+        if (std::exchange(lossReported_, false))
+            DEVICE_INFO(operation, "audio output device takes data again.");
         return RC_OK;
     }
     // Closed where the loss is seen, unless a buffer is still to come back.
@@ -61,20 +63,22 @@ bool DefaultAudioOutput::writeToDevice_(Array<short> const& samples)
 }
 
 /// A device that is lost while it has nothing to play shows it only at the next stream's first write, which is worth
-/// opening it anew for. Logs one error, for the call that failed last.
+/// opening it anew for. Logs the loss for the call that failed last.
 bool DefaultAudioOutput::writesOrReopens_(DeviceOperation const& operation, Array<short> const& samples)
 {
     if (writeToDevice_(samples))
         return true;
     if (allBuffersFree_()) {
-        DEVICE_WARNING(operation, "Vantrel_PAL_AudioOut_Write() failed: %s", palAdapter_->getErrorText());
-        if (closeAudioDevice_() == RC_OK && openAudioDevice_() != RC_OK)
+        DEVICE_LOG(operation, lossReported_ ? LL_INFO : LL_WARNING, "Vantrel_PAL_AudioOut_Write() failed: %s",
+                   palAdapter_->getErrorText());
+        if (closeAudioDevice_() == RC_OK && openAudioDevice_(true) != RC_OK)
             return false;
         if (isUsable_() && writeToDevice_(samples))
             return true;
     }
     closeReason_ = CR_DEVICE_LOST;
-    DEVICE_ERROR(operation, "Vantrel_PAL_AudioOut_Write() failed: %s", palAdapter_->getErrorText());
+    LogLevel const level = reportLoss_();
+    DEVICE_LOG(operation, level, "Vantrel_PAL_AudioOut_Write() failed: %s", palAdapter_->getErrorText());
     return false;
 }
 
@@ -87,6 +91,7 @@ ResultCode DefaultAudioOutput::endOfData()
     ResultCode result = RC_OK;
     if (closeReason_ != CR_DEVICE_LOST && callUnlocked_(&PalAudioOutputAdapter::endOfStream) != RC_OK) {
         closeReason_ = CR_DEVICE_LOST;
+        lossReported_ = true;
         result = DEVICE_FAILURE(trace, "Vantrel_PAL_AudioOut_EndOfStream() failed: %s", palAdapter_->getErrorText());
     }
     reportFailure(result, closeAfterStream_(trace));
@@ -110,6 +115,13 @@ ResultCode DefaultAudioOutput::abort()
 bool DefaultAudioOutput::isUsable_() const
 {
     return !closing_ && palAdapter_->isAudioDeviceOpen();
+}
+
+/// The level for a failure that a loss of the device explains. The first is an error; until the device takes a write
+/// again, the others are those of the writes that try it anew, and only informative.
+LogLevel DefaultAudioOutput::reportLoss_()
+{
+    return std::exchange(lossReported_, true) ? LL_INFO : LL_ERROR;
 }
 
 /// A device that this object closes itself, after a stream or a loss, is no surprise.
@@ -175,9 +187,11 @@ void DefaultAudioOutput::fpPackagePlayed_(long long playTime, eVantrel_PAL_Audio
     ++freeBuffers_;
     bool const played = outcome == VANTREL_PAL_AUDIO_OK;
     bool const lost = !played && outcome != VANTREL_PAL_AUDIO_ABORTED;
-    if (lost && std::exchange(closeReason_, CR_DEVICE_LOST) != CR_DEVICE_LOST)
-        DEVICE_ERROR(operation, "audio output device lost, what it held goes back unplayed: %s",
-                     Vantrel_PAL_AudioOut_GetErrorText(outcome));
+    if (lost && std::exchange(closeReason_, CR_DEVICE_LOST) != CR_DEVICE_LOST) {
+        LogLevel const level = reportLoss_();
+        DEVICE_LOG(operation, level, "audio output device lost, what it held goes back unplayed: %s",
+                   Vantrel_PAL_AudioOut_GetErrorText(outcome));
+    }
 
     // An abort from inside the announcement nests further ones.
     unsigned int const outer = std::exchange(announcerId_, Vantrel_PAL_ThreadGetCurrentID());

@@ -35,6 +35,10 @@ ResultCode registerProvider(char const* name, IAudioSinkProvider const* provider
 ResultCode unregisterProvider(char const* name, IAudioSourceProvider const* provider);
 ResultCode unregisterProvider(char const* name, IAudioSinkProvider const* provider);
 
+/// For an output of the library's own that logs why it refuses a write and when it takes data again, so that its
+/// wrapper does not repeat it. A manager other than the library's is asked as a host would ask it.
+ResultCode addOwnOutput(IAudioManager& manager, char const* name, IAudioOutput const* output);
+
 /// For the destructor of an input or output of the library's own. It goes whatever the answer, so its removal is let in
 /// also from a callback of another operation of the manager, as a provider's unregistration is.
 ResultCode removeOwnInput(IAudioManager& manager, char const* name);

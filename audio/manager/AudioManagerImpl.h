@@ -38,6 +38,10 @@ public:
     ResultCode removeAudioInput(char const* name) override;
     ResultCode addAudioOutput(char const* name, IAudioOutput const* output) override;
     ResultCode removeAudioOutput(char const* name) override;
+
+    /// For an output of the library's own, which logs why it refuses a write and when it takes data again.
+    ResultCode addOwnAudioOutput(char const* name, IAudioOutput const* output);
+
     ResultCode announceNewData(IAudioInput const* input) override;
     ResultCode announceEndOfData(IAudioInput const* input) override;
     ResultCode announceProcessedData(IAudioOutput const* output, long long timeStamp) override;
@@ -95,6 +99,8 @@ private:
 
     /// True, and logged, when the caller has not locked `managerMutex_`.
     bool mutexIsOpen_(char const* operation) const;
+
+    ResultCode addOutput_(char const* name, IAudioOutput const* output, bool outputLogsRefusals);
 
     // The registry
     template <class Side>

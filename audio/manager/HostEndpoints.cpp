@@ -22,9 +22,10 @@ struct sWords
 constexpr sWords kInput{"IAudioInput", ""};
 constexpr sWords kOutput{"IAudioOutput", " "};
 
-template <class Endpoint, class Wrapper>
+/// `options` go to the wrapper's constructor.
+template <class Endpoint, class Wrapper, class... Options>
 ResultCode add(char const* operation, sWords const& words, WrapperTable<Endpoint, Wrapper>& table, char const* name,
-               Endpoint const* endpoint)
+               Endpoint const* endpoint, Options... options)
 {
     LogScopeBlock const trace(managerLog(), operation, kTraceApi);
     if (StringConst(name).isEmpty() || endpoint == nullptr)
@@ -38,7 +39,7 @@ ResultCode add(char const* operation, sWords const& words, WrapperTable<Endpoint
 
     ResultCode rc = RC_OK;
     StructuralCall::ModuleLife const life;
-    auto wrapper = common::makeUnique<Wrapper>(name, const_cast<Endpoint*>(endpoint), rc);
+    auto wrapper = common::makeUnique<Wrapper>(name, const_cast<Endpoint*>(endpoint), rc, options...);
     if (!wrapper || rc != RC_OK)
         return LOG_FAILURE(
             managerLog(),
@@ -131,11 +132,23 @@ ResultCode AudioManagerImpl::removeAudioInput(char const* name)
 
 ResultCode AudioManagerImpl::addAudioOutput(char const* name, IAudioOutput const* output)
 {
-    StructuralCall const call(__func__);
+    return addOutput_(name, output, false);
+}
+
+ResultCode AudioManagerImpl::addOwnAudioOutput(char const* name, IAudioOutput const* output)
+{
+    return addOutput_(name, output, true);
+}
+
+ResultCode AudioManagerImpl::addOutput_(char const* name, IAudioOutput const* output, bool outputLogsRefusals)
+{
+    char const* const operation = "addAudioOutput";
+    StructuralCall const call(operation);
     if (!call)
         return RC_ERROR;
     ScopedLock const serialised(activationMutex_);
-    return add(__func__, kOutput, outputWrappers_, name, output);
+    using Log = AudioOutputWrapper::eRefusalLog;
+    return add(operation, kOutput, outputWrappers_, name, output, outputLogsRefusals ? Log::ByOutput : Log::ByWrapper);
 }
 
 ResultCode AudioManagerImpl::removeAudioOutput(char const* name)

@@ -55,6 +55,14 @@ ResultCode unregisterProvider(char const* name, IAudioSinkProvider const* provid
     return callRegistry(&AudioManagerImpl::unregisterSinkProvider, name, provider);
 }
 
+ResultCode addOwnOutput(IAudioManager& manager, char const* name, IAudioOutput const* output)
+{
+    AudioManagerImpl* const own = AudioManagerImpl::getInstance();
+    if (own == nullptr || static_cast<IAudioManager*>(own) != &manager)
+        return manager.addAudioOutput(name, output);
+    return own->addOwnAudioOutput(name, output);
+}
+
 ResultCode removeOwnInput(IAudioManager& manager, char const* name)
 {
     StructuralCall::ModuleLife const going;

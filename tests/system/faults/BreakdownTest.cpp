@@ -208,8 +208,20 @@ TEST_F(SpeakerBreakdown, OneThatDisappearsCostsTheRecordingNothing)
     speaker.fail("Write");
     prompt.feedAll(numbered(10 * kChunk));
     EXPECT_TRUE(log.waitFor("Vantrel_PAL_AudioOut_Write() failed: scripted failure"));
-    EXPECT_TRUE(log.waitFor(kWriteRefused));
     expectTheMicrophoneWhole();
+
+    // The device output tells of its loss, and no module upstream repeats it. The inputs asked for a configuration
+    // before there was one.
+    auto errors = log.errors();
+    errors.erase(std::remove_if(errors.begin(), errors.end(),
+                                [](std::string const& line) {
+                                    return line.find("AudioManager is not yet configured") != std::string::npos;
+                                }),
+                 errors.end());
+    EXPECT_THAT(
+        errors,
+        testing::ElementsAre(
+            R"(DefaultAudioOutput::write(): [dev="card"]: Vantrel_PAL_AudioOut_Write() failed: scripted failure)"));
 }
 
 TEST_F(SpeakerBreakdown, OneThatGoesSilentCostsTheRecordingNothing)

@@ -193,6 +193,36 @@ TEST_F(DeviceInput, ACaptureBeginsWithItsOwnPackagesAlsoWhenAFailedStopLeftTheDe
     EXPECT_EQ(toVector(samples), package(2));
 }
 
+/// A stop warns of a capture that the caller has stopped already, not of one that a failed start never began.
+TEST_F(DeviceInput, AStopAfterAFailedStartDoesNotWarn)
+{
+    struct sCase
+    {
+        bool openForEachCapture;
+        char const* failing;
+    };
+    for (sCase const& row : {sCase{true, "Open"}, sCase{true, "Start"}, sCase{false, "Start"}}) {
+        SCOPED_TRACE(std::string(row.failing) + (row.openForEachCapture ? ", open for each capture" : ""));
+        log.clear();
+        auto const input = makeInput(3, nullptr, row.openForEachCapture);
+        if (!row.openForEachCapture) {
+            ASSERT_EQ(input->open(), RC_OK);
+        }
+        microphone.fail(row.failing);
+        EXPECT_EQ(input->startCapture(), RC_ERROR);
+        microphone.fail(row.failing, false);
+        EXPECT_EQ(input->stopCapture(), RC_OK);
+        EXPECT_EQ(input->stopCapture(), RC_OK);
+        EXPECT_EQ(log.count("audio input device already stopped."), 1) << "only the second stop is needless";
+
+        // A capture that the caller has stopped is stopped by the caller again.
+        ASSERT_EQ(input->startCapture(), RC_OK);
+        EXPECT_EQ(input->stopCapture(), RC_OK);
+        EXPECT_EQ(input->stopCapture(), RC_OK);
+        EXPECT_EQ(log.count("audio input device already stopped."), 2);
+    }
+}
+
 TEST_F(DeviceInput, WithoutBuffersItRefusesEveryPackage)
 {
     auto const input = makeInput(0);

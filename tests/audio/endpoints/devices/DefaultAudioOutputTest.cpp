@@ -1,7 +1,9 @@
 #include "audio/endpoints/DefaultAudioOutput.h"
 
+#include "audio/endpoints/AudioOutputWrapper.h"
 #include "tests/audio/endpoints/devices/DeviceFixture.h"
 #include "tests/support/HeapProbe.h"
+#include "tests/support/TestInput.h"
 #include "tests/support/TestProducer.h"
 
 #include <future>
@@ -163,6 +165,22 @@ TEST_F(DeviceOutput, FailingCallsGiveTheReason)
     EXPECT_TRUE(log.has("no free buffers available."));
 }
 
+/// As a host does that drives the output itself.
+TEST_F(DeviceOutput, ACloseClosesWhatIsOpenInEitherMode)
+{
+    Array<short> const samples(kFrames);
+    for (bool const openClose : {false, true}) {
+        SCOPED_TRACE(openClose);
+        DefaultAudioOutput output("direct", "card", result, kRate, kFrames, 1, 2, 0, openClose, &manager());
+        ASSERT_EQ(output.open(), RC_OK);
+        ASSERT_EQ(output.write(samples), RC_OK);
+        EXPECT_TRUE(speaker.play());
+        EXPECT_EQ(output.close(), RC_OK);
+        EXPECT_FALSE(speaker.isOpen());
+        EXPECT_EQ(output.close(), RC_OK);
+    }
+}
+
 TEST_F(DeviceOutput, AnAbortReturnsEveryChunkEvenIfTheDeviceDoesNot)
 {
     ASSERT_EQ(activate(), RC_OK);
@@ -206,8 +224,7 @@ protected:
         EXPECT_THAT(
             log.errors(),
             ElementsAre(
-                R"(DefaultAudioOutput::write(): [dev="card"]: Vantrel_PAL_AudioOut_Write() failed: scripted failure)",
-                "requestChunksAndWrite(): handing data to customer failed."));
+                R"(DefaultAudioOutput::write(): [dev="card"]: Vantrel_PAL_AudioOut_Write() failed: scripted failure)"));
 
         speaker.fail("Write", false);
         push(2);
@@ -257,31 +274,30 @@ TEST_F(RefusingDevice, RacesWithReportsAbortsAndDisconnectionsAndLosesNoChunk)
         EXPECT_EQ(log.count(complaint), 0) << complaint;
 }
 
-TEST_F(RefusingDevice, ThatCannotBeOpenedAgainLogsOneErrorPerStreamNamingTheCallThatFailed)
+TEST_F(RefusingDevice, ThatCannotBeOpenedAgainLogsOneErrorPerLossNamingTheCallThatFailed)
 {
     ASSERT_EQ(activate(), RC_OK);
     push(1);
     producer.close();
     EXPECT_TRUE(speaker.play());
 
+    // The first stream finds the device lost and cannot open it again; the others find it closed, as the first left
+    // it, and try it again.
     speaker.fail("Write");
     speaker.fail("Open");
-    for (int stream = 0; stream < 2; ++stream) {
+    std::vector<std::string> const lost{
+        R"(DefaultAudioOutput::write(): [dev="card"]: Vantrel_PAL_AudioOut_Write() failed: scripted failure)"};
+    std::vector<std::string> const refused{
+        R"(DefaultAudioOutput::openAudioDevice_(): [dev="card"]: unable to open audio output device: scripted failure)"};
+    for (int stream = 0; stream < 3; ++stream) {
         SCOPED_TRACE(stream);
         log.clear();
         push(2);
-        producer.close();
-        EXPECT_THAT(
-            log.errors(),
-            ElementsAre(
-                R"(DefaultAudioOutput::openAudioDevice_(): [dev="card"]: unable to open audio output device: scripted failure)",
-                "requestChunksAndWrite(): handing data to customer failed."));
-        // The first stream finds the device lost; the second finds it closed, as the first left it.
-        std::vector<std::string> const lost{
-            R"(DefaultAudioOutput::write(): [dev="card"]: Vantrel_PAL_AudioOut_Write() failed: scripted failure)"};
+        EXPECT_EQ(producer.close(), RC_OK);
+        EXPECT_EQ(log.errors(), stream == 0 ? refused : std::vector<std::string>{});
         EXPECT_EQ(log.warnings(), stream == 0 ? lost : std::vector<std::string>{});
     }
-    EXPECT_EQ(producer.consumptions().size(), 5U);
+    EXPECT_EQ(producer.consumptions().size(), 7U);
     EXPECT_EQ(producer.outstanding(), 0);
 }
 
@@ -304,11 +320,10 @@ protected:
         std::vector<sConsumption> expected(4 + waiting, {2000, kAborted});
         expected[0] = {2000};
         EXPECT_EQ(producer.consumptions(), expected);
-        std::vector<std::string> errors{
-            R"(DefaultAudioOutput::fpPackagePlayed_(): [dev="card"]: audio output device lost, what it held goes back unplayed: scripted failure)"};
-        if (waiting > 0)
-            errors.emplace_back("requestChunksAndWrite(): handing data to customer failed.");
-        EXPECT_EQ(log.errors(), errors);
+        EXPECT_THAT(
+            log.errors(),
+            ElementsAre(
+                R"(DefaultAudioOutput::fpPackagePlayed_(): [dev="card"]: audio output device lost, what it held goes back unplayed: scripted failure)"));
         EXPECT_THAT(log.warnings(), IsEmpty());
 
         push(2);
@@ -333,9 +348,56 @@ TEST_F(LostDevice, HandsBackWhatItHeldAsAbortedAndIsClosedAtOnceAlsoWhenItIsOpen
     loseWhilePlaying(kOpenForEachPlayback, 0);
 }
 
-TEST_F(LostDevice, RefusesTheRestOfTheStreamWithOneErrorOfItsOwn)
+TEST_F(LostDevice, RefusesTheRestOfTheStreamWithoutAnotherError)
 {
     loseWhilePlaying("", 2);
+}
+
+/// A sound server that stays away for many periods of the wrapper's retry, under a host input that streams on.
+TEST_F(LostDevice, ThatStaysLostLogsOneErrorTriesAgainQuietlyAndSaysWhenItTakesDataAgain)
+{
+    log.setLevel(common::logging::LL_INFO);
+    configureDevice("host", "device", "DefaultAudioOutput", "");
+    TestInput host("host", kRate, kFrames);
+    ASSERT_EQ(manager().activateScenario("s"), RC_OK);
+    ASSERT_TRUE(host.waitFor("startCapture"));
+
+    // Each package comes a retry period after the last, once the one before has gone all the way.
+    host.during("read", [&] { clock.advance(AudioOutputWrapper::kRecoveryMs); });
+    int fed = 0;
+    auto const feed = [&] { EXPECT_EQ(host.feed(package(fed++)), RC_OK); };
+    for (int i = 0; i < 3; ++i)
+        feed();
+    ASSERT_TRUE(eventually([&] { return speaker.pending() == 3; }));
+
+    speaker.fail("Open");
+    speaker.lose();
+    ASSERT_TRUE(speakerCloses());
+    constexpr int kRetries = 12;
+    char const* const refusedOpen = "unable to open audio output device: scripted failure";
+    for (int retry = 1; retry <= kRetries; ++retry) {
+        feed();
+        ASSERT_TRUE(log.waitFor(refusedOpen, retry));
+    }
+    speaker.fail("Open", false);
+    feed();
+    ASSERT_TRUE(eventually([&] { return speaker.pending() == 1; }));
+    EXPECT_TRUE(speaker.play());
+
+    EXPECT_THAT(
+        log.errors(),
+        ElementsAre(
+            R"(DefaultAudioOutput::fpPackagePlayed_(): [dev="card"]: audio output device lost, what it held goes back unplayed: scripted failure)"));
+    EXPECT_THAT(log.warnings(), IsEmpty());
+    auto const lines = log.lines();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [&](LogCapture::sLine const& line) {
+                                return line.level == common::logging::LL_INFO &&
+                                       line.text.find(refusedOpen) != std::string::npos;
+                            }),
+              kRetries);
+    EXPECT_EQ(log.count("audio output device takes data again."), 1);
+    EXPECT_EQ(manager().deActivateScenario("s"), RC_OK);
 }
 
 TEST_F(DeviceOutput, IsOpenFromTheFirstWriteUntilTheStreamIsPlayedOutOrAborted)

@@ -49,13 +49,19 @@ protected:
     common::ResultCode activate(std::string const& source, std::string const& sink, std::string const& type,
                                 std::string const& keys)
     {
+        configureDevice(source, sink, type, keys);
+        return manager().activateScenario("s");
+    }
+
+    void configureDevice(std::string const& source, std::string const& sink, std::string const& type,
+                         std::string const& keys)
+    {
         std::string const text = R"({"audio_scenario": [)" + chain("s", {source, sink}) +
                                  R"(], "module_config": [{"name": "device", "type": ")" + type +
                                  R"(", "device_name": {"callback": "name"}, "buffer_count": 3, )" + keys +
                                  formatJson(kRate, kFrames) + "}]}";
         auto const configuration = common::JsonConfiguration::fromText(text.c_str(), folder.path().c_str(), this);
         EXPECT_EQ(manager().configure(&configuration), common::RC_OK);
-        return manager().activateScenario("s");
     }
 };
 

@@ -449,6 +449,36 @@ TEST_F(OutputWrapper, ARefusedStreamThatNeverEndsPlaysAgainOnceTheOutputHasHadTi
     EXPECT_TRUE(log.has("requestChunksAndWrite(): customer takes data again."));
 }
 
+TEST_F(OutputWrapper, AnOutputThatGoesOnRefusingLogsOneErrorUntilItTakesDataAgain)
+{
+    log.setLevel(LL_INFO);
+    connect(2);
+    speaker->setResult("write", RC_ERROR);
+
+    // Each stream's write is a retry of the same loss, also when it is the first of its stream; only the first refusal
+    // is news, to the log and to the producer.
+    std::vector<ResultCode> announced;
+    for (int stream = 0; stream < 3; ++stream) {
+        prompt.active = true;
+        announced.push_back(prompt.push(numbered(kChunk)));
+        announced.push_back(prompt.close());
+    }
+    EXPECT_THAT(announced, ElementsAre(RC_ERROR, RC_OK, RC_OK, RC_OK, RC_OK, RC_OK));
+    EXPECT_EQ(speaker->count("write"), 3);
+    EXPECT_THAT(log.errors(), ElementsAre("requestChunksAndWrite(): handing data to customer failed."));
+
+    speaker->setResult("write", RC_OK);
+    for (int stream = 0; stream < 2; ++stream) {
+        prompt.active = true;
+        push(1);
+        prompt.close();
+        EXPECT_EQ(speaker->play(), RC_OK);
+    }
+    EXPECT_EQ(log.count("customer takes data again."), 1);
+    EXPECT_EQ(log.errors().size(), 1U);
+    EXPECT_EQ(prompt.outstanding(), 0);
+}
+
 struct sRestart
 {
     char const* name;

@@ -96,12 +96,12 @@ TEST_F(Loopback, ALostSpeakerEndsItsStreamAndTheNextStreamPlaysOnTheServerThatRe
         expected += 40;
         ASSERT_TRUE(eventually([&] { return prompter.consumptions().size() == expected; }));
         EXPECT_GT(count(audio::IAudioSource::CT_ABORTED), 0);
-        // The device output finds the loss in a report or in a write, whichever comes first, and the wrapper in the
-        // write that it refuses.
+        // The device output finds the loss in a report or in a write, whichever comes first, and is the only one to
+        // tell of it.
         EXPECT_EQ(log.count("audio output device lost") + log.count("Vantrel_PAL_AudioOut_Write() failed"), 1);
         EXPECT_EQ(countDeviceLines(log.errors()), 1);
+        EXPECT_EQ(log.errors().size(), 1U);
         EXPECT_EQ(countDeviceLines(log.warnings()), 0);
-        EXPECT_EQ(log.count("handing data to customer failed."), 1);
 
         server.reset(); // first, since it takes its configuration with it
         server = std::make_unique<SoundServer>(1);
@@ -116,6 +116,49 @@ TEST_F(Loopback, ALostSpeakerEndsItsStreamAndTheNextStreamPlaysOnTheServerThatRe
         EXPECT_EQ(manager().deActivateScenario(name), common::RC_OK);
         EXPECT_EQ(prompter.outstanding(), 0);
     }
+}
+
+/// The host streams on at its pace, as a live input does, while the server stays away for several periods of the retry.
+TEST_F(Loopback, ASpeakerThatStaysLostLogsOneErrorAndPlaysAgainOnceTheServerIsBack)
+{
+    auto server = std::make_unique<SoundServer>(1);
+    ASSERT_TRUE(server->isRunning());
+    TestProducer prompter("prompter", pcm(SoundServer::kRate, kFrames));
+    ASSERT_EQ(configureBothModes("DefaultAudioOutput", R"("buffer_count": 10, )", "prompter"), common::RC_OK);
+    log.setLevel(common::logging::LL_INFO);
+    ASSERT_EQ(manager().activateScenario("kept"), common::RC_OK);
+    prompter.active = true;
+    auto const streamUntil = [&](auto done) {
+        return eventually([&] {
+            prompter.push(numbered(kFrames));
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            return done();
+        });
+    };
+
+    auto const played = [&] {
+        auto const all = prompter.consumptions();
+        return std::count_if(all.begin(), all.end(), [](sConsumption const& report) {
+            return report.type == audio::IAudioSource::CT_CONSUMED;
+        });
+    };
+
+    ASSERT_TRUE(streamUntil([&] { return played() > 5; }));
+    server->kill();
+    ASSERT_TRUE(streamUntil([&] { return log.count("unable to open audio output device") >= 3; }));
+    server.reset();
+    server = std::make_unique<SoundServer>(1);
+    ASSERT_TRUE(server->isRunning());
+    auto const before = played();
+    ASSERT_TRUE(streamUntil([&] { return played() > before + 5; }));
+    prompter.close();
+    EXPECT_EQ(manager().deActivateScenario("kept"), common::RC_OK);
+
+    auto const errors = log.errors();
+    EXPECT_EQ(errors.size(), 1U) << testing::PrintToString(errors);
+    EXPECT_EQ(countDeviceLines(errors), 1);
+    EXPECT_THAT(log.warnings(), testing::IsEmpty());
+    EXPECT_EQ(log.count("audio output device takes data again."), 1);
 }
 
 /// A host that waits for "played" to know what the user heard, as the prompt sync does, must not be told of chunks that
