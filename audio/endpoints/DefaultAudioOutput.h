@@ -92,7 +92,13 @@ private:
     void announceUnreported_(DeviceOperation const& operation) ZQ_REQUIRES(mutex_);
 
     // Opening and closing.
-    ResultCode openAudioDevice_(bool forWrite = false) ZQ_REQUIRES(mutex_);
+    /// Who opens: a write may be trying a lost device again.
+    enum class eOpener
+    {
+        Caller,
+        Write
+    };
+    ResultCode openAudioDevice_(eOpener opener = eOpener::Caller) ZQ_REQUIRES(mutex_);
     ResultCode closeAudioDevice_() ZQ_REQUIRES(mutex_);
     ResultCode abortAndClose_(DeviceOperation const& operation) ZQ_REQUIRES(mutex_);
     ResultCode closeAfterStream_(DeviceOperation const& operation) ZQ_REQUIRES(mutex_);

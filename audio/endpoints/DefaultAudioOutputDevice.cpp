@@ -65,8 +65,7 @@ void DefaultAudioOutput::waitWhileClosing_()
         unlocked(mutex_, [this] { closeBarrier_.wait(); });
 }
 
-/// One that a write asks for may try a lost device again, and is logged as such.
-ResultCode DefaultAudioOutput::openAudioDevice_(bool forWrite)
+ResultCode DefaultAudioOutput::openAudioDevice_(eOpener opener)
 {
     DeviceTrace trace(device_, __func__);
     if (!checkAdapter_(trace))
@@ -76,7 +75,7 @@ ResultCode DefaultAudioOutput::openAudioDevice_(bool forWrite)
     if (config_)
         device_.updateDeviceName(trace, config_->getDeviceName());
     if (palAdapter_->open(device_.deviceName()) != RC_OK) {
-        LogLevel const level = forWrite ? reportLoss_() : LL_ERROR;
+        LogLevel const level = opener == eOpener::Write ? reportLoss_() : LL_ERROR;
         DEVICE_LOG(trace, level, "unable to open audio output device: %s", palAdapter_->getErrorText());
         return trace.finish(RC_ERROR);
     }

@@ -35,7 +35,7 @@ ResultCode DefaultAudioOutput::write(Array<short> const& samples)
         if (closeReason_ == CR_STREAM_PLAYED)
             closeReason_ = CR_NONE;
         // The open says why it fails.
-        if (!palAdapter_->isAudioDeviceOpen() && openAudioDevice_(true) != RC_OK)
+        if (!palAdapter_->isAudioDeviceOpen() && openAudioDevice_(eOpener::Write) != RC_OK)
             return RC_ERROR;
     }
     if (!isUsable_())
@@ -71,7 +71,7 @@ bool DefaultAudioOutput::writesOrReopens_(DeviceOperation const& operation, Arra
     if (allBuffersFree_()) {
         DEVICE_LOG(operation, lossReported_ ? LL_INFO : LL_WARNING, "Vantrel_PAL_AudioOut_Write() failed: %s",
                    palAdapter_->getErrorText());
-        if (closeAudioDevice_() == RC_OK && openAudioDevice_(true) != RC_OK)
+        if (closeAudioDevice_() == RC_OK && openAudioDevice_(eOpener::Write) != RC_OK)
             return false;
         if (isUsable_() && writeToDevice_(samples))
             return true;

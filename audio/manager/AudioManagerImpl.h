@@ -1,5 +1,6 @@
 #pragma once
 
+#include "audio/endpoints/AudioOutputWrapper.h"
 #include "audio/framework/ManagerAccess.h"
 #include "audio/manager/ConnectOrder.h"
 #include "audio/manager/ManagerConfiguration.h"
@@ -11,7 +12,6 @@
 namespace velora::audio {
 
 class AudioInputWrapper;
-class AudioOutputWrapper;
 
 /// The one manager of the process. Each of its concerns has a source file of its own.
 ///
@@ -100,7 +100,7 @@ private:
     /// True, and logged, when the caller has not locked `managerMutex_`.
     bool mutexIsOpen_(char const* operation) const;
 
-    ResultCode addOutput_(char const* name, IAudioOutput const* output, bool outputLogsRefusals);
+    ResultCode addOutput_(char const* name, IAudioOutput const* output, AudioOutputWrapper::eRefusalLog refusalLog);
 
     // The registry
     template <class Side>

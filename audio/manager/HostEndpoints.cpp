@@ -132,23 +132,23 @@ ResultCode AudioManagerImpl::removeAudioInput(char const* name)
 
 ResultCode AudioManagerImpl::addAudioOutput(char const* name, IAudioOutput const* output)
 {
-    return addOutput_(name, output, false);
+    return addOutput_(name, output, AudioOutputWrapper::eRefusalLog::ByWrapper);
 }
 
 ResultCode AudioManagerImpl::addOwnAudioOutput(char const* name, IAudioOutput const* output)
 {
-    return addOutput_(name, output, true);
+    return addOutput_(name, output, AudioOutputWrapper::eRefusalLog::ByOutput);
 }
 
-ResultCode AudioManagerImpl::addOutput_(char const* name, IAudioOutput const* output, bool outputLogsRefusals)
+ResultCode AudioManagerImpl::addOutput_(char const* name, IAudioOutput const* output,
+                                        AudioOutputWrapper::eRefusalLog refusalLog)
 {
     char const* const operation = "addAudioOutput";
     StructuralCall const call(operation);
     if (!call)
         return RC_ERROR;
     ScopedLock const serialised(activationMutex_);
-    using Log = AudioOutputWrapper::eRefusalLog;
-    return add(operation, kOutput, outputWrappers_, name, output, outputLogsRefusals ? Log::ByOutput : Log::ByWrapper);
+    return add(operation, kOutput, outputWrappers_, name, output, refusalLog);
 }
 
 ResultCode AudioManagerImpl::removeAudioOutput(char const* name)
