@@ -208,7 +208,16 @@ protected:
             return TestProducer::announceSuccessorsAudioChunkConsumption(sourceIndex, timeStamp, type);
         }
 
+        ResultCode announceSinkConnected(int sourceIndex) override
+        {
+            ResultCode const rc = TestProducer::announceSinkConnected(sourceIndex);
+            if (onSinkConnected)
+                onSinkConnected();
+            return rc;
+        }
+
         std::function<void()> onConsumption;
+        std::function<void()> onSinkConnected;
     };
 
     struct HookedSpeaker final : Speaker
@@ -351,7 +360,8 @@ TEST_F(CallsFromCallbacks, AModuleThatTheHostDestroysInACallbackLeavesTheRegistr
     }
 }
 
-/// Whichever end the callback leaves behind, nothing stays connected to what is gone.
+/// Whichever end the callback leaves behind, nothing stays connected to what is gone, and no module hears of a
+/// connection that ended before it was told of it.
 TEST_F(CallsFromCallbacks, AModuleThatTheHostDestroysWhileItsScenarioIsActivatedEndsTheActivation)
 {
     struct
@@ -359,20 +369,24 @@ TEST_F(CallsFromCallbacks, AModuleThatTheHostDestroysWhileItsScenarioIsActivated
         char const* callback;
         std::function<std::function<void()>*()> hook;
         bool opens;
+        Texts journal;
     } const cases[]{
-        {"its own connection", [this] { return &nodes["a"]->onConnect; }, true},
-        {"output's open", [this] { return &speaker.onOpen; }, true},
-        {"output's failing open", [this] { return &speaker.onOpen; }, false},
+        {"its own connection", [this] { return &nodes["a"]->onConnect; }, true, {"+a", "-a"}},
+        {"output's open", [this] { return &speaker.onOpen; }, true, {"+a", "-a"}},
+        {"output's failing open", [this] { return &speaker.onOpen; }, false, {"+a", "-a"}},
+        {"producer's connection to it", [this] { return &producer.onSinkConnected; }, true, {}},
+        {"its own connection to the output", [this] { return &nodes["a"]->onSinkConnected; }, true, {"+a", "-a"}},
     };
-    for (auto const& [callback, hook, opens] : cases) {
+    for (auto const& [callback, hook, opens, journal] : cases) {
         SCOPED_TRACE(std::string("destroyed in the ") + callback);
         *hook() = [this] { nodes.erase("a"); };
         speaker.opens = opens;
         EXPECT_TRUE(refused(manager().activateScenario("X"),
                             R"(activateScenario("X"): a module of the scenario was destroyed during the activation.)"));
         speaker.onOpen = nullptr;
+        producer.onSinkConnected = nullptr;
         speaker.opens = true;
-        EXPECT_THAT(Journal::take(), ElementsAre("+a", "-a"));
+        EXPECT_EQ(Journal::take(), journal);
         EXPECT_FALSE(speaker.isOpen);
         EXPECT_FALSE(producer.source().requestIsConnected());
         producer.active = true;
