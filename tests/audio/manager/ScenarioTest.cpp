@@ -232,6 +232,7 @@ protected:
 
         ResultCode close() override
         {
+            ++closes;
             if (onClose)
                 onClose();
             return Speaker::close();
@@ -240,6 +241,7 @@ protected:
         std::function<void()> onOpen;
         std::function<void()> onClose;
         bool opens = true;
+        int closes = 0;
     };
 
     CallsFromCallbacks()
@@ -269,7 +271,8 @@ protected:
         EXPECT_EQ(manager().deActivateScenario("X"), RC_OK);
     }
 
-    std::vector<std::string> const scenarios{chain("X", {"p", "a", "speaker"}), chain("Y", {"b", "c"})};
+    std::vector<std::string> const scenarios{chain("X", {"p", "a", "speaker"}), chain("Y", {"b", "c"}),
+                                             chain("W", {"a", "b", "c"})};
     Producer producer;
     HookedSpeaker speaker;
     Microphone mic;
@@ -396,6 +399,50 @@ TEST_F(CallsFromCallbacks, AModuleThatTheHostDestroysWhileItsScenarioIsActivated
         runX();
         Journal::take();
         log.clear();
+    }
+}
+
+/// The path under way is given up once, whoever ends the scenario: its sink hears of the end once, and a prepared
+/// scenario that shares the path finds it as it was.
+TEST_F(CallsFromCallbacks, AModuleThatTheHostDestroysWhileItsScenarioIsDeactivatedEndsEachPathOnce)
+{
+    struct
+    {
+        char const* callback;
+        char const* scenario;
+        std::function<std::function<void()>*()> hook;
+        Texts journal;
+    } const cases[]{
+        {"output's close", "X", [this] { return &speaker.onClose; }, {"+a", "-a"}},
+        {"disconnection of a path that another scenario shares",
+         "W",
+         [this] { return &nodes["c"]->onDisconnect; },
+         {"+b", "+c", "-b", "-c"}},
+    };
+    for (auto const& [callback, scenario, hook, journal] : cases) {
+        SCOPED_TRACE(std::string("destroyed in the ") + callback);
+        bool const toTheOutput = scenario == std::string("X");
+        ASSERT_EQ(manager().activateScenario(scenario), RC_OK);
+        if (toTheOutput) {
+            producer.active = true;
+            producer.pushAll(Samples(kFrames * 4));
+            ASSERT_TRUE(eventually([&] { return speaker.held == 2; }));
+        }
+        speaker.closes = 0;
+        *hook() = [this] { nodes.erase("a"); };
+        EXPECT_EQ(manager().deActivateScenario(scenario), RC_OK);
+        *hook() = nullptr;
+        EXPECT_EQ(Journal::take(), journal);
+        EXPECT_EQ(speaker.closes, toTheOutput ? 1 : 0);
+        EXPECT_THAT(log.errors(), IsEmpty());
+        log.clear();
+
+        ASSERT_EQ(manager().activateScenario("Y"), RC_OK);
+        EXPECT_EQ(manager().deActivateScenario("Y"), RC_OK);
+        EXPECT_THAT(Journal::take(), ElementsAre("+c", "-c"));
+        add("a");
+        runX();
+        Journal::take();
     }
 }
 
