@@ -105,6 +105,9 @@ ResultCode AudioManagerImpl::release_(sScenarioPath& path, eOnFailure onFailure)
     sConnection& connection = *path.connection;
     if (connection.activeUseCount == 1) {
         bool const disconnected = disconnect_(connection.sink) == RC_OK;
+        // A module that a callback destroyed ended the scenario, this path included, and either end may be gone.
+        if (!path.isHeld)
+            return RC_OK;
         if (disconnected)
             LOG_INFO(managerLog(), "disconnectModules_(): disconnected (source \"%s\" sink \"%s\").",
                      connection.source->getSourceName(), connection.sink->getSinkName());

@@ -15,6 +15,8 @@ AudioSinkImpl::AudioSinkImpl(String const& moduleName, String const& sinkName, i
 
 AudioSinkImpl::~AudioSinkImpl()
 {
+    if (confirming_ != nullptr)
+        *confirming_ = true;
     waitForCalls();
 }
 
@@ -42,20 +44,34 @@ ResultCode AudioSinkImpl::connectAudioSource(IAudioSource const* source)
 
     // Before anybody is told, because an output fetches as soon as it hears of the connection.
     lending_ = eLending::Open;
+    heard_ = eHeard::Nothing;
     expectNewStream_();
-    if (confirmConnection_(const_cast<IAudioSource&>(*source)) == RC_OK)
+
+    // The source's module may end the connection from inside its callback, or destroy this end's module and with it
+    // this end, which then touches nothing of its own.
+    bool destroyed = false;
+    confirming_ = &destroyed;
+    ResultCode const confirmed = const_cast<IAudioSource*>(source)->audioSinkConnected(this);
+    if (destroyed)
+        return RC_ERROR;
+    confirming_ = nullptr;
+    if (confirmConnection_(confirmed) == RC_OK)
         return RC_OK;
     forgetSource_();
     waitForCalls();
     return RC_ERROR;
 }
 
-ResultCode AudioSinkImpl::confirmConnection_(IAudioSource& source)
+ResultCode AudioSinkImpl::confirmConnection_(ResultCode confirmed)
 {
-    if (source.audioSinkConnected(this) != RC_OK)
+    if (confirmed != RC_OK)
         return LOG_FAILURE(
             logModule_,
             "connectAudioSource(): confirming the connection with the remote source returned an error, rolling back.");
+    // Ended already, by whoever the source's callback destroyed: the module never hears of it.
+    if (!connectedSource_.isSet())
+        return RC_ERROR;
+    heard_ = eHeard::Connection;
     if (callback_->announceSourceConnected(index_) == RC_OK)
         return RC_OK;
 
@@ -85,7 +101,9 @@ ResultCode AudioSinkImpl::disconnectAudioSource()
         if (lending_ == eLending::Open)
             lending_ = eLending::Refused;
     }
-    bool const moduleAgreed = callback_->announceSourceDisconnected(index_) == RC_OK;
+    // Once, and only what it heard of: a module that the callback destroys may end the connection again from inside.
+    bool const moduleAgreed = std::exchange(heard_, eHeard::End) != eHeard::Connection ||
+                              callback_->announceSourceDisconnected(index_) == RC_OK;
 
     // The module has given back what it holds; what another thread of it was giving back goes through first.
     returns_.waitForOthers();

@@ -71,7 +71,8 @@ private:
 
     static sRole const kRole;
 
-    ResultCode confirmConnection_(IAudioSource& source);
+    /// Tells the module of a connection that the source has confirmed, or not.
+    ResultCode confirmConnection_(ResultCode confirmed);
     IAudioSource* forgetSource_();
     ResultCode lateOrNotConnected_(char const* operation) const;
 
@@ -91,6 +92,19 @@ private:
         Ended
     };
     std::atomic<eLending> lending_{eLending::Open};
+
+    /// What the module has been told of the connection. A change of the connection comes only from the manager, one at
+    /// a time, but a callback on the way may come back with another, on the same thread.
+    enum class eHeard
+    {
+        Nothing, ///< while the source confirms
+        Connection,
+        End
+    };
+    eHeard heard_ = eHeard::Nothing;
+
+    /// While the source confirms a connection, the connecting call's flag that this end has been destroyed.
+    bool* confirming_ = nullptr;
 
     /// Over all connections, because a chunk may come back late.
     unsigned int fetched_ ZQ_GUARDED_BY(mutex_) = 0;

@@ -71,6 +71,15 @@ public:
         return common::toResult(accepted);
     }
 
+    common::ResultCode announceSinkConnected(int sourceIndex) override
+    {
+        common::ResultCode const rc = GenericAudioProcessorImpl::announceSinkConnected(sourceIndex);
+        // Last, because it may destroy the node.
+        if (onSinkConnected)
+            onSinkConnected();
+        return rc;
+    }
+
     common::ResultCode announceSourceDisconnected(int /*sinkIndex*/) override
     {
         if (onDisconnect)
@@ -83,6 +92,7 @@ public:
     bool failsDisconnection = false;
     std::function<void()> onConnect;
     std::function<void()> onDisconnect;
+    std::function<void()> onSinkConnected;
 
 protected:
     std::string const name_;

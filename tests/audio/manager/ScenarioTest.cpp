@@ -208,7 +208,16 @@ protected:
             return TestProducer::announceSuccessorsAudioChunkConsumption(sourceIndex, timeStamp, type);
         }
 
+        ResultCode announceSinkConnected(int sourceIndex) override
+        {
+            ResultCode const rc = TestProducer::announceSinkConnected(sourceIndex);
+            if (onSinkConnected)
+                onSinkConnected();
+            return rc;
+        }
+
         std::function<void()> onConsumption;
+        std::function<void()> onSinkConnected;
     };
 
     struct HookedSpeaker final : Speaker
@@ -223,6 +232,7 @@ protected:
 
         ResultCode close() override
         {
+            ++closes;
             if (onClose)
                 onClose();
             return Speaker::close();
@@ -231,6 +241,7 @@ protected:
         std::function<void()> onOpen;
         std::function<void()> onClose;
         bool opens = true;
+        int closes = 0;
     };
 
     CallsFromCallbacks()
@@ -260,7 +271,8 @@ protected:
         EXPECT_EQ(manager().deActivateScenario("X"), RC_OK);
     }
 
-    std::vector<std::string> const scenarios{chain("X", {"p", "a", "speaker"}), chain("Y", {"b", "c"})};
+    std::vector<std::string> const scenarios{chain("X", {"p", "a", "speaker"}), chain("Y", {"b", "c"}),
+                                             chain("W", {"a", "b", "c"})};
     Producer producer;
     HookedSpeaker speaker;
     Microphone mic;
@@ -351,7 +363,8 @@ TEST_F(CallsFromCallbacks, AModuleThatTheHostDestroysInACallbackLeavesTheRegistr
     }
 }
 
-/// Whichever end the callback leaves behind, nothing stays connected to what is gone.
+/// Whichever end the callback leaves behind, nothing stays connected to what is gone, and no module hears of a
+/// connection that ended before it was told of it.
 TEST_F(CallsFromCallbacks, AModuleThatTheHostDestroysWhileItsScenarioIsActivatedEndsTheActivation)
 {
     struct
@@ -359,20 +372,24 @@ TEST_F(CallsFromCallbacks, AModuleThatTheHostDestroysWhileItsScenarioIsActivated
         char const* callback;
         std::function<std::function<void()>*()> hook;
         bool opens;
+        Texts journal;
     } const cases[]{
-        {"its own connection", [this] { return &nodes["a"]->onConnect; }, true},
-        {"output's open", [this] { return &speaker.onOpen; }, true},
-        {"output's failing open", [this] { return &speaker.onOpen; }, false},
+        {"its own connection", [this] { return &nodes["a"]->onConnect; }, true, {"+a", "-a"}},
+        {"output's open", [this] { return &speaker.onOpen; }, true, {"+a", "-a"}},
+        {"output's failing open", [this] { return &speaker.onOpen; }, false, {"+a", "-a"}},
+        {"producer's connection to it", [this] { return &producer.onSinkConnected; }, true, {}},
+        {"its own connection to the output", [this] { return &nodes["a"]->onSinkConnected; }, true, {"+a", "-a"}},
     };
-    for (auto const& [callback, hook, opens] : cases) {
+    for (auto const& [callback, hook, opens, journal] : cases) {
         SCOPED_TRACE(std::string("destroyed in the ") + callback);
         *hook() = [this] { nodes.erase("a"); };
         speaker.opens = opens;
         EXPECT_TRUE(refused(manager().activateScenario("X"),
                             R"(activateScenario("X"): a module of the scenario was destroyed during the activation.)"));
         speaker.onOpen = nullptr;
+        producer.onSinkConnected = nullptr;
         speaker.opens = true;
-        EXPECT_THAT(Journal::take(), ElementsAre("+a", "-a"));
+        EXPECT_EQ(Journal::take(), journal);
         EXPECT_FALSE(speaker.isOpen);
         EXPECT_FALSE(producer.source().requestIsConnected());
         producer.active = true;
@@ -382,6 +399,50 @@ TEST_F(CallsFromCallbacks, AModuleThatTheHostDestroysWhileItsScenarioIsActivated
         runX();
         Journal::take();
         log.clear();
+    }
+}
+
+/// The path under way is given up once, whoever ends the scenario: its sink hears of the end once, and a prepared
+/// scenario that shares the path finds it as it was.
+TEST_F(CallsFromCallbacks, AModuleThatTheHostDestroysWhileItsScenarioIsDeactivatedEndsEachPathOnce)
+{
+    struct
+    {
+        char const* callback;
+        char const* scenario;
+        std::function<std::function<void()>*()> hook;
+        Texts journal;
+    } const cases[]{
+        {"output's close", "X", [this] { return &speaker.onClose; }, {"+a", "-a"}},
+        {"disconnection of a path that another scenario shares",
+         "W",
+         [this] { return &nodes["c"]->onDisconnect; },
+         {"+b", "+c", "-b", "-c"}},
+    };
+    for (auto const& [callback, scenario, hook, journal] : cases) {
+        SCOPED_TRACE(std::string("destroyed in the ") + callback);
+        bool const toTheOutput = scenario == std::string("X");
+        ASSERT_EQ(manager().activateScenario(scenario), RC_OK);
+        if (toTheOutput) {
+            producer.active = true;
+            producer.pushAll(Samples(kFrames * 4));
+            ASSERT_TRUE(eventually([&] { return speaker.held == 2; }));
+        }
+        speaker.closes = 0;
+        *hook() = [this] { nodes.erase("a"); };
+        EXPECT_EQ(manager().deActivateScenario(scenario), RC_OK);
+        *hook() = nullptr;
+        EXPECT_EQ(Journal::take(), journal);
+        EXPECT_EQ(speaker.closes, toTheOutput ? 1 : 0);
+        EXPECT_THAT(log.errors(), IsEmpty());
+        log.clear();
+
+        ASSERT_EQ(manager().activateScenario("Y"), RC_OK);
+        EXPECT_EQ(manager().deActivateScenario("Y"), RC_OK);
+        EXPECT_THAT(Journal::take(), ElementsAre("+c", "-c"));
+        add("a");
+        runX();
+        Journal::take();
     }
 }
 
