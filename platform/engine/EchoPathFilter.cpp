@@ -58,13 +58,13 @@ constexpr float kSquareBelowHz = 300;
 
 bool EchoPathFilter::init(sSettings const& settings, sPace const& pace)
 {
-    countsOnlyNewSound_ = pace.countsOnlyNewSound;
-    tapersError_ = pace.tapersError;
+    countsOnlyNewSound_ = pace.sureness == eSureness::NewSoundOnly;
+    tapersError_ = pace.errorFrame == eErrorFrame::Tapered;
     frameShift_ = settings.frameShift;
     speakers_ = settings.refIn;
     depth_ = settings.tailFrames();
     decaySum_ = 1;
-    if (pace.spreadsPathPower) {
+    if (pace.prior == ePrior::SpreadOverTail) {
         decaySum_ = 0;
         for (int age = 0; age < depth_; ++age)
             decaySum_ += decayAt(age, depth_);
@@ -82,16 +82,18 @@ bool EchoPathFilter::init(sSettings const& settings, sPace const& pace)
         return false;
     int const bins = fft_.bins();
     if (!weights_.allocate(speakers_ * depth_ * bins) || !spectra_.allocate(speakers_ * depth_ * bins) ||
-        !windows_.allocate(speakers_ * fft_.size()) || !error_.allocate(bins) || !errorPower_.allocate(bins) ||
-        !missedPower_.allocate(bins) || !trust_.allocate(bins) || !removedEcho_.allocate(bins) ||
-        !spectrum_.allocate(bins) || !block_.allocate(fft_.size()) || !shared_.allocate(bins) ||
+        !windows_.allocate(speakers_ * fft_.size()) || !echoEstimate_.allocate(bins) ||
+        !errorBlock_.allocate(fft_.size()) || !error_.allocate(bins) || !echoBlock_.allocate(fft_.size()) ||
+        !echo_.allocate(bins) || !errorPower_.allocate(bins) || !missedPower_.allocate(bins) ||
+        !trust_.allocate(bins) || !removedEcho_.allocate(bins) || !shared_.allocate(bins) ||
         !meanError_.allocate(bins) || !meanEcho_.allocate(bins) || !wrongEcho_.allocate(bins) ||
         !repeated_.allocate(speakers_ * bins) || !meanReference_.allocate(speakers_ * bins) ||
-        !newShare_.allocate(speakers_ * bins) || !leastReference_.allocate(speakers_))
+        !newShare_.allocate(speakers_ * bins) || !leastReference_.allocate(speakers_) ||
+        !newReference_.allocate(bins) || !correction_.allocate(bins) || !correctionBlock_.allocate(fft_.size()))
         return false;
     std::fill_n(newShare_.data(), speakers_ * bins, 1.0F);
     if (tapersError_) {
-        if (!taper_.allocate(frameShift_) || !taperedFrame_.allocate(fft_.size()) || !taperedError_.allocate(bins))
+        if (!taper_.allocate(frameShift_) || !taperedBlock_.allocate(fft_.size()) || !taperedError_.allocate(bins))
             return false;
         makeTaper_(settings.sampleRate);
     }
@@ -112,18 +114,18 @@ void EchoPathFilter::process(short const* microphone, short const* const* refere
     if (learns && referenceEnergy > static_cast<float>(frameShift_))
         measurePathPower_(microphone, referenceEnergy);
     takeReferences_(references);
-    float const* const error = subtractEcho_(microphone);
+    float const* const errorBlock = subtractEcho_(microphone);
+    float const* const error = frameIn_(errorBlock);
     std::transform(error, error + frameShift_, out, toSample);
     if (!learns)
         return;
 
     trackLevels_(microphone, error);
-    weighError_();
-    measureRemovedEcho_(microphone);
-    compareErrorWithEcho_();
+    sErrorSpectra const errorSpectra = weighError_(errorBlock);
+    compareErrorWithEcho_(errorSpectra.square, measureRemovedEcho_(microphone, error));
     float const mismatch = mismatch_();
     for (int partition = 0; partition < speakers_ * depth_; ++partition)
-        adapt_(partition, mismatch);
+        adapt_(partition, errorSpectra.learned, mismatch);
 }
 
 void EchoPathFilter::forgetAudio()
@@ -184,9 +186,9 @@ void EchoPathFilter::takeReferences_(short const* const* references)
         std::copy_n(references[speaker], frameShift_, frame);
         Complex* const newest = referenceOf_(speaker * depth_);
         if (countsOnlyNewSound_) {
-            fft_.forward(window, spectrum_.data());
-            compareWithFrameBefore_(speaker, spectrum_.data(), referenceOf_(speaker * depth_ + beforeAge));
-            std::copy_n(spectrum_.data(), fft_.bins(), newest);
+            fft_.forward(window, newReference_.data());
+            compareWithFrameBefore_(speaker, newReference_.data(), referenceOf_(speaker * depth_ + beforeAge));
+            std::copy_n(newReference_.data(), fft_.bins(), newest);
         } else {
             fft_.forward(window, newest);
         }
@@ -212,23 +214,23 @@ void EchoPathFilter::compareWithFrameBefore_(int speaker, Complex const* spectru
 
 float const* EchoPathFilter::subtractEcho_(short const* microphone)
 {
-    spectrum_.zero();
+    echoEstimate_.zero();
     missedPower_.zero();
     for (int partition = 0; partition < speakers_ * depth_; ++partition) {
         sWeight const* const weights = weightsOf_(partition);
         Complex const* const reference = referenceOf_(partition);
         float const least = leastReference_[partition / depth_];
         for (int k = 0; k < fft_.bins(); ++k) {
-            spectrum_[k] += multiply(weights[k].value, reference[k]);
+            echoEstimate_[k] += multiply(weights[k].value, reference[k]);
             missedPower_[k] += weights[k].uncertainty * std::max(std::norm(reference[k]), least);
         }
     }
-    fft_.inverse(spectrum_.data(), block_.data());
+    fft_.inverse(echoEstimate_.data(), errorBlock_.data());
 
-    float* const frame = std::fill_n(block_.data(), fft_.size() - frameShift_, 0.0F);
+    float* const frame = std::fill_n(errorBlock_.data(), fft_.size() - frameShift_, 0.0F);
     for (int n = 0; n < frameShift_; ++n)
         frame[n] = static_cast<float>(microphone[n]) - frame[n];
-    return frame;
+    return errorBlock_.data();
 }
 
 void EchoPathFilter::trackLevels_(short const* microphone, float const* error)
@@ -272,21 +274,19 @@ void EchoPathFilter::makeTaper_(int sampleRate)
                    [scale](float value) { return scale * value; });
 }
 
-void EchoPathFilter::taperError_()
+Complex const* EchoPathFilter::taperError_(float const* error)
 {
-    int const at = fft_.size() - frameShift_;
-    std::transform(block_.data() + at, block_.data() + fft_.size(), taper_.data(), taperedFrame_.data() + at,
-                   [](float error, float weight) { return error * weight; });
-    fft_.forward(taperedFrame_.data(), taperedError_.data());
+    std::transform(error, error + frameShift_, taper_.data(), frameIn_(taperedBlock_.data()),
+                   [](float sample, float weight) { return sample * weight; });
+    fft_.forward(taperedBlock_.data(), taperedError_.data());
     std::copy_n(error_.data(), firstTaperedBin_, taperedError_.data());
+    return taperedError_.data();
 }
 
-void EchoPathFilter::weighError_()
+EchoPathFilter::sErrorSpectra EchoPathFilter::weighError_(float const* errorBlock)
 {
-    fft_.forward(block_.data(), error_.data());
-    if (tapersError_)
-        taperError_();
-    Complex const* const learned = learnedError_();
+    fft_.forward(errorBlock, error_.data());
+    Complex const* const learned = tapersError_ ? taperError_(frameIn_(errorBlock)) : error_.data();
 
     float const toFullWindow = static_cast<float>(fft_.size()) / static_cast<float>(frameShift_);
     float const roundingNoise = static_cast<float>(frameShift_) / 2;
@@ -299,25 +299,25 @@ void EchoPathFilter::weighError_()
         float const missed = missedPower_[k] / 2 + neighbours / 4;
         trust_[k] = 1 / (missed + toFullWindow * errorPower_[k]);
     }
+    return {error_.data(), learned};
 }
 
-void EchoPathFilter::measureRemovedEcho_(short const* microphone)
+Complex const* EchoPathFilter::measureRemovedEcho_(short const* microphone, float const* error)
 {
-    // The error frame is in the spectrum by now, so its place in `block_` can take the echo frame.
-    float* const echo = block_.data() + fft_.size() - frameShift_;
+    float* const echo = frameIn_(echoBlock_.data());
     for (int n = 0; n < frameShift_; ++n)
-        echo[n] = static_cast<float>(microphone[n]) - echo[n];
-    fft_.forward(block_.data(), spectrum_.data());
+        echo[n] = static_cast<float>(microphone[n]) - error[n];
+    fft_.forward(echoBlock_.data(), echo_.data());
     for (int k = 0; k < fft_.bins(); ++k)
-        removedEcho_[k] = std::norm(spectrum_[k]);
+        removedEcho_[k] = std::norm(echo_[k]);
+    return echo_.data();
 }
 
-void EchoPathFilter::compareErrorWithEcho_()
+void EchoPathFilter::compareErrorWithEcho_(Complex const* error, Complex const* echo)
 {
-    // `spectrum_` still holds the removed echo's spectrum.
     for (int k = 0; k < fft_.bins(); ++k) {
-        shared_[k] += comparisonRate_ * (multiply(error_[k], std::conj(spectrum_[k])) - shared_[k]);
-        meanError_[k] += comparisonRate_ * (std::norm(error_[k]) - meanError_[k]);
+        shared_[k] += comparisonRate_ * (multiply(error[k], std::conj(echo[k])) - shared_[k]);
+        meanError_[k] += comparisonRate_ * (std::norm(error[k]) - meanError_[k]);
         meanEcho_[k] += comparisonRate_ * (removedEcho_[k] - meanEcho_[k]);
         // One step of the samples keeps silence from dividing by zero.
         float const share = std::norm(shared_[k]) / ((meanError_[k] + 1) * (meanEcho_[k] + 1));
@@ -325,7 +325,7 @@ void EchoPathFilter::compareErrorWithEcho_()
     }
 }
 
-void EchoPathFilter::adapt_(int partition, float mismatch)
+void EchoPathFilter::adapt_(int partition, Complex const* error, float mismatch)
 {
     sWeight* const weights = weightsOf_(partition);
     Complex const* const reference = referenceOf_(partition);
@@ -333,23 +333,22 @@ void EchoPathFilter::adapt_(int partition, float mismatch)
     float const step = kStep / observed;
     float const initial = initialUncertainty_(partition);
     float const* const newShare = &newShare_[partition / depth_ * fft_.bins()];
-    Complex const* const error = learnedError_();
 
     for (int k = 0; k < fft_.bins(); ++k) {
         float& uncertainty = weights[k].uncertainty;
         float const gain = uncertainty * trust_[k];
-        spectrum_[k] = step * gain * multiply(std::conj(reference[k]), error[k]);
+        correction_[k] = step * gain * multiply(std::conj(reference[k]), error[k]);
         uncertainty *= 1 - kConfidence * newShare[k] * observed * gain * std::norm(reference[k]);
         uncertainty += driftRate_ * (std::norm(weights[k].value) + initial - uncertainty);
         uncertainty = std::max(uncertainty, mismatch * initial);
     }
 
     // A partition is one frame long; whatever the correction has beyond that would wrap around.
-    fft_.inverse(spectrum_.data(), block_.data());
-    std::fill(block_.data() + frameShift_, block_.data() + fft_.size(), 0.0F);
-    fft_.forward(block_.data(), spectrum_.data());
+    fft_.inverse(correction_.data(), correctionBlock_.data());
+    std::fill(correctionBlock_.data() + frameShift_, correctionBlock_.data() + fft_.size(), 0.0F);
+    fft_.forward(correctionBlock_.data(), correction_.data());
     for (int k = 0; k < fft_.bins(); ++k)
-        weights[k].value += spectrum_[k];
+        weights[k].value += correction_[k];
 }
 
 } // namespace velora::engine

@@ -13,23 +13,38 @@ namespace velora::engine {
 class EchoPathFilter
 {
 public:
+    /// How a frame makes the weights surer of themselves.
+    enum class eSureness
+    {
+        EveryFrame,  ///< by the whole of its reference
+        NewSoundOnly ///< only as far as each bin of its reference differs from the frame before
+    };
+
+    /// What an unknown room is taken to be: how the power by which the microphone follows the reference is shared.
+    enum class ePrior
+    {
+        SpreadOverTail,      ///< over the partitions of the tail, as it decays
+        WholeInEachPartition ///< the first partition may carry all of it, each later one what the decay leaves
+    };
+
+    /// The error frame that the weights above the lowest frequencies learn from.
+    enum class eErrorFrame
+    {
+        Square,
+        /// With tapered edges. A frame cut off square spills a strong low sound, a hum, what the high-pass leaves of a
+        /// rumble or a voice's lowest harmonics, across its whole spectrum, and a path that takes whole steps learns
+        /// that spill into the weights above it.
+        Tapered
+    };
+
     /// How a path learns.
     struct sPace
     {
         /// The weights' uncertainty grows back towards the initial over this time, as a room changes.
         float driftSeconds;
-        /// Whether a frame makes the weights surer only as far as each bin of its reference differs from the frame
-        /// before.
-        bool countsOnlyNewSound;
-        /// Whether an unknown room is taken to spread the power by which the microphone follows the reference over
-        /// its tail, as that decays, or to let the first partition carry all of it, and each later one as much as
-        /// the decay leaves.
-        bool spreadsPathPower;
-        /// Whether the weights above the lowest frequencies learn from the error frame with tapered edges. A frame cut
-        /// off square spills a strong low sound, a hum, what the high-pass leaves of a rumble or a voice's lowest
-        /// harmonics, across its whole spectrum, and a path that takes whole steps learns that spill into the weights
-        /// above it.
-        bool tapersError;
+        eSureness sureness;
+        ePrior prior;
+        eErrorFrame errorFrame;
     };
 
     /// False when there is no memory.
@@ -84,22 +99,35 @@ private:
     /// Measures how much of a loudspeaker's new spectrum the one of the frame before already showed.
     void compareWithFrameBefore_(int speaker, Complex const* spectrum, Complex const* before);
 
-    /// Leaves the error frame at the end of `block_`, behind zeros, and returns it.
+    /// Leaves this frame's error at the end of `errorBlock_`, behind zeros, and returns that whole block.
     float const* subtractEcho_(short const* microphone);
+    /// Where the frame lies in a block that holds it behind zeros.
+    template <class Sample>
+    Sample* frameIn_(Sample* block) const
+    {
+        return block + fft_.size() - frameShift_;
+    }
     void trackLevels_(short const* microphone, float const* error);
 
     /// An error that resembles the estimated echo shows that the room or the volume has changed. This is by how much:
     /// the share of the initial uncertainty that has to return, 0 to 1.
     float mismatch_() const;
 
-    void weighError_();
-    /// The error's spectrum that the weights learn from.
-    Complex const* learnedError_() const { return tapersError_ ? taperedError_.data() : error_.data(); }
+    /// The spectra of one error frame.
+    struct sErrorSpectra
+    {
+        Complex const* square;
+        Complex const* learned; ///< what the weights learn from
+    };
+
+    /// Transforms the error block and sets how far each bin is trusted.
+    sErrorSpectra weighError_(float const* errorBlock);
     void makeTaper_(int sampleRate);
-    void taperError_();
-    void measureRemovedEcho_(short const* microphone);
-    void compareErrorWithEcho_();
-    void adapt_(int partition, float mismatch);
+    Complex const* taperError_(float const* error);
+    /// The spectrum of the echo that this frame's error leaves removed from the microphone.
+    Complex const* measureRemovedEcho_(short const* microphone, float const* error);
+    void compareErrorWithEcho_(Complex const* error, Complex const* echo);
+    void adapt_(int partition, Complex const* error, float mismatch);
 
     int frameShift_ = 0;
     int speakers_ = 0;
@@ -128,10 +156,14 @@ private:
     Buffer<sWeight> weights_;
     Buffer<float> windows_;        ///< each loudspeaker's latest samples, one transform long
     Buffer<Complex> spectra_;      ///< their spectra of the last `depth_` frames
-    Buffer<Complex> error_;        ///< the spectrum of this frame's error
+    Buffer<Complex> echoEstimate_; ///< the spectrum of this frame's estimated echo
+    Buffer<float> errorBlock_;     ///< this frame's error behind zeros
+    Buffer<Complex> error_;        ///< its spectrum
     Buffer<float> taper_;          ///< over the error frame, where the path learns from a tapered one
-    Buffer<float> taperedFrame_;   ///< the tapered error frame, behind zeros
+    Buffer<float> taperedBlock_;   ///< the tapered error frame, behind the zeros of the allocation
     Buffer<Complex> taperedError_; ///< `error_` where the frame is not tapered, the tapered frame's spectrum above
+    Buffer<float> echoBlock_;      ///< the echo that the error leaves removed, behind the zeros of the allocation
+    Buffer<Complex> echo_;         ///< its spectrum
     Buffer<float> errorPower_;     ///< smoothed over time: mostly the user and the noise
     Buffer<float> missedPower_;    ///< the echo that the uncertainty of the weights accounts for
     Buffer<float> leastReference_; ///< for each loudspeaker, the least power that a bin of it counts as
@@ -146,8 +178,9 @@ private:
     Buffer<Complex> repeated_;
     Buffer<float> meanReference_;
     Buffer<float> newShare_;
-    Buffer<Complex> spectrum_; ///< scratch
-    Buffer<float> block_;      ///< scratch
+    Buffer<Complex> newReference_; ///< a loudspeaker's spectrum, until it is compared with the frame before
+    Buffer<Complex> correction_;   ///< of one partition's weights
+    Buffer<float> correctionBlock_;
 };
 
 } // namespace velora::engine

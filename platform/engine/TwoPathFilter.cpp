@@ -24,8 +24,11 @@ namespace {
 ///
 /// Whole steps also learn what a low sound spills across the square error frame, so the quick path learns from a
 /// tapered one. The settled path, tapered as well, learned a speech prompt no faster and a music prompt no deeper.
-constexpr EchoPathFilter::sPace kSettled{2560, false, true, false};
-constexpr EchoPathFilter::sPace kQuick{40, true, false, true};
+using Path = EchoPathFilter;
+constexpr Path::sPace kSettled{2560, Path::eSureness::EveryFrame, Path::ePrior::SpreadOverTail,
+                               Path::eErrorFrame::Square};
+constexpr Path::sPace kQuick{40, Path::eSureness::NewSoundOnly, Path::ePrior::WholeInEachPartition,
+                             Path::eErrorFrame::Tapered};
 
 /// The quick path plainly removes more echo where its error has half the settled one's power: the user's voice, which
 /// both leave, does not make such a difference.
