@@ -81,15 +81,16 @@ bool EchoPathFilter::init(sSettings const& settings, sPace const& pace)
     if (!fft_.init(2 * frameShift_))
         return false;
     int const bins = fft_.bins();
-    if (!weights_.allocate(speakers_ * depth_ * bins) || !spectra_.allocate(speakers_ * depth_ * bins) ||
-        !windows_.allocate(speakers_ * fft_.size()) || !echoEstimate_.allocate(bins) ||
-        !errorBlock_.allocate(fft_.size()) || !error_.allocate(bins) || !echoBlock_.allocate(fft_.size()) ||
-        !echo_.allocate(bins) || !errorPower_.allocate(bins) || !missedPower_.allocate(bins) ||
-        !trust_.allocate(bins) || !removedEcho_.allocate(bins) || !shared_.allocate(bins) ||
-        !meanError_.allocate(bins) || !meanEcho_.allocate(bins) || !wrongEcho_.allocate(bins) ||
-        !repeated_.allocate(speakers_ * bins) || !meanReference_.allocate(speakers_ * bins) ||
-        !newShare_.allocate(speakers_ * bins) || !leastReference_.allocate(speakers_) ||
-        !newReference_.allocate(bins) || !correction_.allocate(bins) || !correctionBlock_.allocate(fft_.size()))
+    if (!weights_.allocate(speakers_ * depth_ * bins) || !uncertainty_.allocate(speakers_ * depth_ * bins) ||
+        !spectra_.allocate(speakers_ * depth_ * bins) || !windows_.allocate(speakers_ * fft_.size()) ||
+        !echoEstimate_.allocate(bins) || !errorBlock_.allocate(fft_.size()) || !error_.allocate(bins) ||
+        !echoBlock_.allocate(fft_.size()) || !echo_.allocate(bins) || !errorPower_.allocate(bins) ||
+        !missedPower_.allocate(bins) || !trust_.allocate(bins) || !removedEcho_.allocate(bins) ||
+        !shared_.allocate(bins) || !meanError_.allocate(bins) || !meanEcho_.allocate(bins) ||
+        !wrongEcho_.allocate(bins) || !repeated_.allocate(speakers_ * bins) ||
+        !meanReference_.allocate(speakers_ * bins) || !newShare_.allocate(speakers_ * bins) ||
+        !leastReference_.allocate(speakers_) || !newReference_.allocate(bins) || !steps_.allocate(bins) ||
+        !cutBlock_.allocate(fft_.size()))
         return false;
     std::fill_n(newShare_.data(), speakers_ * bins, 1.0F);
     if (tapersError_) {
@@ -101,7 +102,7 @@ bool EchoPathFilter::init(sSettings const& settings, sPace const& pace)
     // The unit power stands in until the first measurement, which scales it.
     pathPower_ = 1;
     for (int partition = 0; partition < speakers_ * depth_; ++partition)
-        std::fill_n(weightsOf_(partition), bins, sWeight{{}, initialUncertainty_(partition)});
+        std::fill_n(uncertaintyOf_(partition), bins, initialUncertainty_(partition));
     return true;
 }
 
@@ -143,8 +144,7 @@ void EchoPathFilter::forgetAudio()
 void EchoPathFilter::takeWeightsOf(EchoPathFilter const& other)
 {
     int const count = speakers_ * depth_ * fft_.bins();
-    for (int index = 0; index < count; ++index)
-        weights_[index].value = other.weights_[index].value;
+    std::copy_n(other.weights_.data(), count, weights_.data());
 }
 
 Complex* EchoPathFilter::referenceOf_(int partition) const
@@ -170,7 +170,7 @@ void EchoPathFilter::measurePathPower_(short const* microphone, float referenceE
         ++settledFrames_;
         float const scale = measured / pathPower_;
         for (int index = 0; index < speakers_ * depth_ * fft_.bins(); ++index)
-            weights_[index].uncertainty *= scale;
+            uncertainty_[index] *= scale;
     }
     pathPower_ = measured;
 }
@@ -217,12 +217,13 @@ float const* EchoPathFilter::subtractEcho_(short const* microphone)
     echoEstimate_.zero();
     missedPower_.zero();
     for (int partition = 0; partition < speakers_ * depth_; ++partition) {
-        sWeight const* const weights = weightsOf_(partition);
+        Complex const* const weights = weightsOf_(partition);
+        float const* const uncertainty = uncertaintyOf_(partition);
         Complex const* const reference = referenceOf_(partition);
         float const least = leastReference_[partition / depth_];
         for (int k = 0; k < fft_.bins(); ++k) {
-            echoEstimate_[k] += multiply(weights[k].value, reference[k]);
-            missedPower_[k] += weights[k].uncertainty * std::max(std::norm(reference[k]), least);
+            echoEstimate_[k] += multiply(weights[k], reference[k]);
+            missedPower_[k] += uncertainty[k] * std::max(std::norm(reference[k]), least);
         }
     }
     fft_.inverse(echoEstimate_.data(), errorBlock_.data());
@@ -327,28 +328,35 @@ void EchoPathFilter::compareErrorWithEcho_(Complex const* error, Complex const* 
 
 void EchoPathFilter::adapt_(int partition, Complex const* error, float mismatch)
 {
-    sWeight* const weights = weightsOf_(partition);
+    Complex* const weights = weightsOf_(partition);
+    float* const uncertainties = uncertaintyOf_(partition);
     Complex const* const reference = referenceOf_(partition);
     float const observed = static_cast<float>(frameShift_) / static_cast<float>(fft_.size());
     float const step = kStep / observed;
     float const initial = initialUncertainty_(partition);
     float const* const newShare = &newShare_[partition / depth_ * fft_.bins()];
 
+    Complex* const steps = steps_.data();
+    // In two loops, each of which the compiler turns into vector operations. It holds the members in registers only
+    // where they are copied, since it cannot tell that the stores leave them alone.
+    float const* const trust = trust_.data();
+    float const drift = driftRate_;
+    for (int k = 0; k < fft_.bins(); ++k)
+        steps[k] = step * (uncertainties[k] * trust[k]) * multiply(std::conj(reference[k]), error[k]);
     for (int k = 0; k < fft_.bins(); ++k) {
-        float& uncertainty = weights[k].uncertainty;
-        float const gain = uncertainty * trust_[k];
-        correction_[k] = step * gain * multiply(std::conj(reference[k]), error[k]);
-        uncertainty *= 1 - kConfidence * newShare[k] * observed * gain * std::norm(reference[k]);
-        uncertainty += driftRate_ * (std::norm(weights[k].value) + initial - uncertainty);
-        uncertainty = std::max(uncertainty, mismatch * initial);
+        float const gain = uncertainties[k] * trust[k];
+        float uncertainty =
+            uncertainties[k] * (1 - kConfidence * newShare[k] * observed * gain * std::norm(reference[k]));
+        uncertainty += drift * (std::norm(weights[k]) + initial - uncertainty);
+        uncertainties[k] = std::max(uncertainty, mismatch * initial);
     }
 
-    // A partition is one frame long; whatever the correction has beyond that would wrap around.
-    fft_.inverse(correction_.data(), correctionBlock_.data());
-    std::fill(correctionBlock_.data() + frameShift_, correctionBlock_.data() + fft_.size(), 0.0F);
-    fft_.forward(correctionBlock_.data(), correction_.data());
+    // A partition is one frame long; whatever the steps have beyond that would wrap around.
+    fft_.inverse(steps, cutBlock_.data());
+    std::fill(cutBlock_.data() + frameShift_, cutBlock_.data() + fft_.size(), 0.0F);
+    fft_.forward(cutBlock_.data(), steps);
     for (int k = 0; k < fft_.bins(); ++k)
-        weights[k].value += correction_[k];
+        weights[k] += steps[k];
 }
 
 } // namespace velora::engine

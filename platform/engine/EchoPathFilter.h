@@ -73,13 +73,6 @@ public:
     float const* meanErrorPower() const { return meanError_.data(); }
 
 private:
-    /// One frequency of one partition of one loudspeaker's path.
-    struct sWeight
-    {
-        Complex value;
-        float uncertainty;
-    };
-
     /// The energies of the estimated echo and of the error, and the sum of their products.
     struct sLevels
     {
@@ -88,8 +81,9 @@ private:
         float shared;
     };
 
-    /// Both count through the partitions of the first loudspeaker, then the next one's.
-    sWeight* weightsOf_(int partition) const { return &weights_[partition * fft_.bins()]; }
+    /// All count through the partitions of the first loudspeaker, then the next one's.
+    Complex* weightsOf_(int partition) const { return &weights_[partition * fft_.bins()]; }
+    float* uncertaintyOf_(int partition) const { return &uncertainty_[partition * fft_.bins()]; }
     Complex* referenceOf_(int partition) const;
     float initialUncertainty_(int partition) const;
 
@@ -153,7 +147,10 @@ private:
 
     sLevels levels_{};
     RealFft fft_;
-    Buffer<sWeight> weights_;
+    /// One for each frequency of each partition of each loudspeaker's path, apart from the uncertainty of each, so
+    /// that the loops over the bins run on whole vectors.
+    Buffer<Complex> weights_;
+    Buffer<float> uncertainty_;
     Buffer<float> windows_;        ///< each loudspeaker's latest samples, one transform long
     Buffer<Complex> spectra_;      ///< their spectra of the last `depth_` frames
     Buffer<Complex> echoEstimate_; ///< the spectrum of this frame's estimated echo
@@ -179,8 +176,8 @@ private:
     Buffer<float> meanReference_;
     Buffer<float> newShare_;
     Buffer<Complex> newReference_; ///< a loudspeaker's spectrum, until it is compared with the frame before
-    Buffer<Complex> correction_;   ///< of one partition's weights
-    Buffer<float> correctionBlock_;
+    Buffer<Complex> steps_;        ///< of one partition's weights
+    Buffer<float> cutBlock_;       ///< those steps, while they are cut off at one frame
 };
 
 } // namespace velora::engine
