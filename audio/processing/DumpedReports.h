@@ -16,6 +16,7 @@ public:
     /// The consumer has fetched a chunk, and will report it.
     void fetched();
 
+    /// The output has dropped `count` chunks that the consumer never fetched.
     int dumped(int count);
 
     /// The consumer has reported the oldest chunk that it fetched. A report that no fetch here accounts for passes.
