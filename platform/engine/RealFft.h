@@ -33,6 +33,8 @@ inline float energyOf(short const* samples, int count, float from = 0)
 }
 
 /// The Fourier transform between `size()` real samples and their `bins()` frequencies. SpeexDSP keeps its own private.
+///
+/// A radix-2 transform whose butterflies run in lanes of four, side by side; each rounds as it would alone.
 class RealFft
 {
 public:
@@ -47,12 +49,27 @@ public:
     void inverse(Complex const* spectrum, float* samples);
 
 private:
-    void transformWork_();
+    /// Numbers that are complex, their real parts apart from their imaginary ones, so that they load into whole
+    /// vectors.
+    struct sSplit
+    {
+        [[nodiscard]] bool allocate(int count) { return real.allocate(count) && imag.allocate(count); }
+        Buffer<float> real;
+        Buffer<float> imag;
+    };
+
+    /// Takes `from`'s numbers into `work_` in the order of their indices' reversed bits, through the first two passes
+    /// of butterflies; `from` lies `stride` floats from one number to the next.
+    void gather_(float const* fromReal, float const* fromImag, int stride);
+    /// The passes from the one over pairs `span` apart on.
+    void transformWork_(int span);
 
     int half_ = 0;
-    Buffer<Complex> twiddles_; ///< exp(-2πik / size) for each bin
-    Buffer<int> reversed_;     ///< each index of `work_` with its bits reversed
-    Buffer<Complex> work_;     ///< even samples as real parts, odd ones as imaginary parts
+    sSplit twiddles_;      ///< exp(-2πik / size) for each bin
+    sSplit passTwiddles_;  ///< those that each pass of butterflies takes, the pass over pairs n apart from n - 1 on
+    Buffer<int> reversed_; ///< each index of `work_` with its bits reversed
+    sSplit work_;          ///< even samples as real parts, odd ones as imaginary parts
+    sSplit unpacked_;      ///< what the inverse transforms, before its bits are reversed
 };
 
 } // namespace velora::engine
