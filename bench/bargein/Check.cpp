@@ -17,6 +17,9 @@ constexpr double kJitter = 3;
 constexpr double kLeastEchoReductionDb = 30;
 /// What the engine may cost a clean voice, in words.
 constexpr double kCleanVoiceCost = 2;
+/// Small boards are a target: the engine may take at most this many times the CPU time of SpeexDSP's canceller and
+/// preprocessor, measured on the same threads beside it.
+constexpr double kMostCpuTimes = 2;
 
 class Verdict
 {
@@ -88,6 +91,17 @@ void checkConditions(Verdict& verdict, sResults const& results, int tailMs)
     }
 }
 
+void checkCpu(Verdict& verdict, sResults const& results, int tailMs)
+{
+    sClassSums const all = sumOf(
+        results, [](sCondition const&) { return true; }, tailMs, false);
+    char why[128];
+    std::snprintf(why, sizeof why,
+                  "the engine takes more than %.0f times SpeexDSP's CPU time per frame: %.0f µs against %.0f",
+                  kMostCpuTimes, all.engineUs, all.speexUs);
+    verdict.require(all.engineUs <= kMostCpuTimes * all.speexUs, why);
+}
+
 void checkPromptSilent(Verdict& verdict, sResults const& results)
 {
     for (sPromptSilentResult const& result : results.promptSilent) {
@@ -110,6 +124,8 @@ bool check(sResults const& results, int tailMs)
     checkClasses(verdict, results, tailMs, "the engine", false);
     checkClasses(verdict, results, tailMs, "the graph", true);
     checkConditions(verdict, results, tailMs);
+    if (!results.conditions.empty())
+        checkCpu(verdict, results, tailMs);
     checkPromptSilent(verdict, results);
     if (verdict.failures() == 0)
         std::printf("check: passed in %zu conditions\n", results.conditions.size());
